@@ -1,0 +1,135 @@
+// The scan of one folder. Only the files directly in it are scanned: QEL
+// calls SCAN once for every folder, deepest first.
+#include "ScanRun.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "EngineChoice.h"
+#include "OwnDaemon.h"
+#include "ProgramFiles.h"
+#include "ScanOutcome.h"
+#include "ScanPaths.h"
+
+namespace qel::scan {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The last part of a shown path, whichever separator it uses.
+std::string shownName(const std::string& shown) {
+  const std::size_t slash = shown.find_last_of("\\/");
+  return slash == std::string::npos ? shown : shown.substr(slash + 1);
+}
+
+// The files to hand to the engine, sorted by name; counts the ones left out.
+bool listFiles(const fs::path& folder, const ScanPaths& paths, bool allFiles, std::vector<fs::path>& files,
+               ScanOutcome& outcome) {
+  std::error_code error;
+  fs::directory_iterator it(folder, error);
+  for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+    std::error_code statusError;
+    const fs::file_status status = it->status(statusError);
+    if (fs::is_directory(status)) continue;
+    if (!fs::is_regular_file(status) || (!allFiles && !isProgramFile(shownName(paths.shown(it->path()))))) {
+      ++outcome.skipped;
+      continue;
+    }
+    files.push_back(it->path());
+  }
+  if (error) {
+    outcome.failure = "cannot read the directory: " + error.message();
+    return false;
+  }
+  std::sort(files.begin(), files.end());
+  return true;
+}
+
+void scanFolder(const ScanCommand& command, const ScanPaths& paths, std::ostream& out, ScanOutcome& outcome) {
+  fs::path folder;
+  if (const int code = paths.resolveExisting(command.directory, folder); code != 0) {
+    outcome.failure = outcome.directory + ": " + dosErrorText(code);
+    return;
+  }
+  outcome.directory = paths.shown(folder);
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) {
+    outcome.failure = outcome.directory + ": not a directory";
+    return;
+  }
+  out << "Scanning " << outcome.directory << (command.allFiles ? " (all files)" : " (program files)") << "\n";
+
+  std::vector<fs::path> files;
+  if (!listFiles(folder, paths, command.allFiles, files, outcome)) return;
+  if (files.empty()) {
+    outcome.signatures = "none needed, no files to scan";
+    return;
+  }
+  const std::unique_ptr<Engine> engine = openEngine(out, outcome.failure);
+  if (!engine) return;
+  outcome.signatures = engine->signatures();
+  const std::vector<Verdict> verdicts = engine->scan(files);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string shown = paths.shown(files[i]);
+    switch (verdicts[i].outcome) {
+      case Verdict::Outcome::Clean:
+        ++outcome.scanned;
+        break;
+      case Verdict::Outcome::Found:
+        ++outcome.scanned;
+        outcome.findings.push_back(shown + "  Found: " + verdicts[i].detail);
+        out << outcome.findings.back() << "\n";
+        break;
+      case Verdict::Outcome::Failed:
+        outcome.problems.push_back(shown + "  Not scanned: " + verdicts[i].detail);
+        out << outcome.problems.back() << "\n";
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+int runScan(const ScanCommand& command, std::ostream& out, std::ostream& err) {
+  const ScanPaths paths = ScanPaths::fromEnvironment();
+  if (!command.noMemCheck) out << "Memory checking is not available on this system.\n";
+
+  fs::path report;
+  if (command.reportFile) {
+    if (const int code = paths.resolveNew(*command.reportFile, report); code != 0) {
+      err << "SCAN: cannot write the report " << *command.reportFile << ": " << dosErrorText(code) << "\n";
+      return 2;
+    }
+  }
+
+  ScanOutcome outcome;
+  outcome.directory = command.directory;
+  scanFolder(command, paths, out, outcome);
+  if (outcome.failure.empty()) {
+    for (const auto& line : summaryLines(outcome)) out << line << "\n";
+  } else {
+    err << "SCAN: " << outcome.failure << "\n";
+  }
+  out.flush();
+
+  if (command.reportFile) {
+    if (const std::string why = appendToFile(report.string(), reportBlock(outcome, localTimeNow())); !why.empty()) {
+      err << "SCAN: cannot write the report " << *command.reportFile << ": " << why << "\n";
+      return outcome.findings.empty() ? 2 : 1;
+    }
+  }
+  return outcome.exitCode();
+}
+
+int runStopDaemon(std::ostream& out, std::ostream& err) {
+  bool wasRunning = false;
+  std::string why;
+  if (!stopOwnDaemon(DaemonFiles{runtimeFolder()}, wasRunning, why)) {
+    err << "SCAN: " << why << "\n";
+    return 2;
+  }
+  out << (wasRunning ? "SCAN's ClamAV daemon stopped.\n" : "SCAN's ClamAV daemon was not running.\n");
+  return 0;
+}
+
+}  // namespace qel::scan
