@@ -1,24 +1,40 @@
 // The one place where SCAN turns typed paths into host paths and host paths
-// back into the form it prints.
+// back into the form it prints, through QEL's drive map, so that a DOS path
+// or alias means the same file to SCAN as to QEL.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "toolkit/dos/Drives.h"
+
 namespace qel::scan {
 
 class ScanPaths {
  public:
-  static ScanPaths fromEnvironment();
+  static ScanPaths fromEnvironment() { return ScanPaths(dos::Drives::fromEnvironment()); }
 
-  // 0, or a DOS error code (2 file not found, 3 path not found, 5 access
-  // denied, 15 invalid drive, 21 drive not ready).
-  int resolveExisting(std::string_view typed, std::filesystem::path& host) const;
-  int resolveNew(std::string_view typed, std::filesystem::path& host) const;
+  // A DOS path (C:\FILES\QEL-DIR, aliases understood) or a host path.
+  // 0, or a DOS error code (2, 3, 5, 15, 21).
+  int resolveExisting(std::string_view typed, std::filesystem::path& host) const {
+    return drives_.resolveExisting(typed, host);
+  }
+  int resolveNew(std::string_view typed, std::filesystem::path& host) const {
+    return drives_.resolveNew(typed, host);
+  }
 
-  // How a host file is named in findings and reports.
+  // The DOS path of a host folder; the host path when no drive holds it.
   std::string shown(const std::filesystem::path& host) const;
+  // The same for an entry of a folder already shown as folderShown.
+  std::string shownEntry(const std::string& folderShown, const std::filesystem::path& host) const;
+  // The DOS name of a folder entry (what the program-file test looks at).
+  std::string dosName(const std::filesystem::path& host) const;
+
+ private:
+  explicit ScanPaths(dos::Drives drives) : drives_(std::move(drives)) {}
+
+  dos::Drives drives_;
 };
 
 // "path not found" and the like, for one-line error messages.

@@ -16,12 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The last part of a shown path, whichever separator it uses.
-std::string shownName(const std::string& shown) {
-  const std::size_t slash = shown.find_last_of("\\/");
-  return slash == std::string::npos ? shown : shown.substr(slash + 1);
-}
-
 // The files to hand to the engine, sorted by name; counts the ones left out.
 bool listFiles(const fs::path& folder, const ScanPaths& paths, bool allFiles, std::vector<fs::path>& files,
                ScanOutcome& outcome) {
@@ -31,7 +25,7 @@ bool listFiles(const fs::path& folder, const ScanPaths& paths, bool allFiles, st
     std::error_code statusError;
     const fs::file_status status = it->status(statusError);
     if (fs::is_directory(status)) continue;
-    if (!fs::is_regular_file(status) || (!allFiles && !isProgramFile(shownName(paths.shown(it->path()))))) {
+    if (!fs::is_regular_file(status) || (!allFiles && !isProgramFile(paths.dosName(it->path())))) {
       ++outcome.skipped;
       continue;
     }
@@ -48,7 +42,8 @@ bool listFiles(const fs::path& folder, const ScanPaths& paths, bool allFiles, st
 void scanFolder(const ScanCommand& command, const ScanPaths& paths, std::ostream& out, ScanOutcome& outcome) {
   fs::path folder;
   if (const int code = paths.resolveExisting(command.directory, folder); code != 0) {
-    outcome.failure = outcome.directory + ": " + dosErrorText(code);
+    outcome.failure = outcome.directory + ": " +
+                      (code == dos::kFileNotFound || code == dos::kPathNotFound ? "directory not found" : dosErrorText(code));
     return;
   }
   outcome.directory = paths.shown(folder);
@@ -70,7 +65,7 @@ void scanFolder(const ScanCommand& command, const ScanPaths& paths, std::ostream
   outcome.signatures = engine->signatures();
   const std::vector<Verdict> verdicts = engine->scan(files);
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::string shown = paths.shown(files[i]);
+    const std::string shown = paths.shownEntry(outcome.directory, files[i]);
     switch (verdicts[i].outcome) {
       case Verdict::Outcome::Clean:
         ++outcome.scanned;

@@ -78,8 +78,7 @@ bool chooseSignatures(SignatureSet& set, std::string& why) {
 
 std::string describeSignatures(const SignatureSet& set) {
   if (set.testOnly) {
-    return "ONLY QEL's test signatures (the EICAR test file) were used: this scan does NOT protect against "
-           "real viruses.";
+    return "ONLY QEL's EICAR test set - this is NO protection against viruses.";
   }
   std::string names;
   constexpr std::size_t kShown = 4;

@@ -1,0 +1,148 @@
+// SCAN as QEL calls it, with the shipped test signatures, on both engines:
+// SCAN's own ClamAV daemon and clamscan.
+#include <gtest/gtest.h>
+
+#include "ScanSupport.h"
+
+namespace qel::testing {
+namespace {
+
+class ScanTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override { sandbox.environment()["QEL_SCAN_ENGINE"] = GetParam(); }
+
+  fs::path folder(const std::string& name, const std::map<std::string, std::string>& files) {
+    const fs::path path = sandbox.root() / name;
+    fs::create_directories(path);
+    for (const auto& [file, content] : files) writeFile(path / file, content);
+    return path;
+  }
+
+  ScanSandbox sandbox;
+};
+
+TEST_P(ScanTest, EicarIsFoundNamedAndReported) {
+  const fs::path infected = folder("INFECTED", {{"EICAR.COM", eicarText()}, {"GAME.EXE", "MZ harmless"}});
+  const fs::path report = sandbox.root() / "VIRUS.RPT";
+
+  const ProgramRun run = sandbox.scanFolder(infected, {"/REPORT", report.string()});
+
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  const std::string finding = "D:\\INFECTED\\EICAR.COM  Found: QEL.Test.EICAR";
+  EXPECT_TRUE(Contains(run.out, "\n" + finding));
+  EXPECT_FALSE(Contains(run.out, "GAME.EXE"));
+  EXPECT_TRUE(Contains(run.out, "Memory checking is not available on this system.\n"));
+  EXPECT_TRUE(Contains(run.out, "Files scanned: 2, findings: 1\n"));
+  EXPECT_TRUE(Contains(run.out, "Signatures: ONLY QEL's EICAR test set - this is NO protection against viruses."));
+  EXPECT_EQ(run.err, "");
+
+  const std::string written = readFile(report);
+  EXPECT_TRUE(Contains(written, "Directory: D:\\INFECTED\n"));
+  EXPECT_TRUE(Contains(written, "\n" + finding));
+  EXPECT_TRUE(Contains(written, "Files scanned: 2, findings: 1\n"));
+  EXPECT_TRUE(Contains(written, "Result: VIRUS FOUND\n"));
+}
+
+TEST_P(ScanTest, CleanFolderGivesZeroAndAppendsToTheReport) {
+  const fs::path clean = folder("clean", {{"GAME.EXE", "MZ harmless"}, {"SETUP.BAT", "@echo off\r\n"}});
+  const fs::path report = sandbox.root() / "VIRUS.RPT";
+  writeFile(report, "earlier report\n");
+
+  const ProgramRun run = sandbox.scanFolder(clean, {"/NOMEM", "/REPORT", report.string()});
+
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.out, "Files scanned: 2, findings: 0\n"));
+  EXPECT_FALSE(Contains(run.out, "Memory checking"));
+  const std::string written = readFile(report);
+  EXPECT_EQ(written.rfind("earlier report\nSCAN report ", 0), 0u) << written;
+  EXPECT_TRUE(Contains(written, "Result: clean\n"));
+}
+
+// Without /A only program files are scanned; the extension decides, in any case.
+TEST_P(ScanTest, ProgramFilesWithoutAllAndEveryFileWithIt) {
+  struct Case {
+    std::string file;
+    std::string content;
+    bool all;
+    bool found;
+  };
+  const std::string eicar = eicarText();
+  const Case cases[] = {
+      {"EICAR.TXT", eicar, false, false},
+      {"EICAR.TXT", eicar, true, true},
+      {"NOEXT", eicar, false, false},
+      {"virus.com", eicar, false, true},
+      {"GAME.OV1", eicar, false, true},
+      {"SCREEN.Scr", eicar, false, true},
+      // More bytes than the test file: the hash signatures miss, the body signature finds it.
+      {"PADDED.EXE", eicar + "\r\ntrailing bytes", false, true},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + (c.all ? " /A" : ""));
+    const fs::path path = folder("case" + std::to_string(index++), {{c.file, c.content}});
+    const ProgramRun run = c.all ? sandbox.scanFolder(path, {"/A"}) : sandbox.scanFolder(path);
+    EXPECT_EQ(run.status, c.found ? 1 : 0) << run.out << run.err;
+    EXPECT_EQ(countOf(run.out, "Found: QEL.Test.EICAR"), c.found ? 1 : 0) << run.out;
+    EXPECT_TRUE(Contains(run.out, c.found ? "Files scanned: 1, findings: 1\n" : "Files scanned: 0, findings: 0, skipped: 1\n"));
+  }
+}
+
+TEST_P(ScanTest, SubfoldersAreNotScanned) {
+  const fs::path top = folder("top", {{"README.TXT", "hello"}, {"SUB/EICAR.COM", eicarText()}});
+
+  const ProgramRun run = sandbox.scanFolder(top, {"/A"});
+
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.out, "Files scanned: 1, findings: 0\n"));
+  EXPECT_FALSE(Contains(run.out, "Found"));
+}
+
+TEST_P(ScanTest, MissingFolderGivesTwoAndOneLineWhy) {
+  const fs::path report = sandbox.root() / "VIRUS.RPT";
+
+  const ProgramRun run = sandbox.scanFolder(sandbox.root() / "NOWHERE", {"/REPORT", report.string()});
+
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "SCAN: " + (sandbox.root() / "NOWHERE").string() + ": directory not found\n");
+  EXPECT_FALSE(Contains(run.out, "Files scanned"));
+  EXPECT_TRUE(Contains(readFile(report), "Not scanned: "));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ScanTest, ::testing::Values("daemon", "clamscan"),
+                         [](const auto& info) { return info.param; });
+
+TEST(ScanCommandLine, DosPathsAndOptionsInAnyOrderAndCase) {
+  ScanSandbox sandbox;
+  writeFile(sandbox.root() / "INFECTED" / "eicar.com", eicarText());
+
+  const ProgramRun run =
+      sandbox.scan({"/nomem", "/a", "/Report", "d:\\virus.rpt", "d:\\infected", "/nobreak", "/NoPause"});
+
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_EQ(linesOf(run.out).front(), "Scanning D:\\INFECTED (all files)");
+  EXPECT_TRUE(Contains(run.out, "\nD:\\INFECTED\\EICAR.COM  Found: QEL.Test.EICAR"));
+  EXPECT_TRUE(Contains(readFile(sandbox.root() / "VIRUS.RPT"), "Directory: D:\\INFECTED\n"));
+}
+
+TEST(ScanCommandLine, WrongCommandLinesGiveTwoAndOneLine) {
+  ScanSandbox sandbox;
+  const std::string folder = sandbox.root().string();
+  const std::vector<std::vector<std::string>> wrong = {
+      {},
+      {"/NOPAUSE", "/NOBREAK"},
+      {folder, "/NOMEN"},
+      {folder, "/REPORT"},
+      {folder, folder},
+      {folder, "/STOP-DAEMON"},
+  };
+  for (const auto& words : wrong) {
+    const ProgramRun run = sandbox.scan(words);
+    EXPECT_EQ(run.status, 2) << run.out;
+    EXPECT_EQ(countOf(run.err, "\n"), 1) << run.err;
+    EXPECT_EQ(run.err.rfind("SCAN: ", 0), 0u) << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace qel::testing
