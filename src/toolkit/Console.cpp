@@ -169,8 +169,9 @@ void Console::present() { device_.present(cells_, cursor_); }
 
 int Console::handOver(const std::function<int()>& run) {
   present();
+  // The device takes the terminal back with a full repaint of what it last
+  // showed; anything the child run changed in cell memory follows here.
   const int status = device_.handOver(run);
-  device_.invalidate();
   present();
   return status;
 }
