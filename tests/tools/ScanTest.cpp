@@ -125,6 +125,17 @@ TEST(ScanCommandLine, DosPathsAndOptionsInAnyOrderAndCase) {
   EXPECT_TRUE(Contains(readFile(sandbox.root() / "VIRUS.RPT"), "Directory: D:\\INFECTED\n"));
 }
 
+TEST(ScanCommandLine, ReportThatCannotBeWrittenStillShowsTheFinding) {
+  ScanSandbox sandbox;
+  writeFile(sandbox.root() / "INFECTED" / "EICAR.COM", eicarText());
+
+  const ProgramRun run = sandbox.scanFolder(sandbox.root() / "INFECTED", {"/REPORT", "D:\\NOWHERE\\VIRUS.RPT"});
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Contains(run.out, "D:\\INFECTED\\EICAR.COM  Found: QEL.Test.EICAR"));
+  EXPECT_EQ(run.err, "SCAN: cannot write the report D:\\NOWHERE\\VIRUS.RPT: path not found\n");
+}
+
 TEST(ScanCommandLine, WrongCommandLinesGiveTwoAndOneLine) {
   ScanSandbox sandbox;
   const std::string folder = sandbox.root().string();

@@ -25,7 +25,8 @@ fs::path findProgram(const std::string& name) {
   for (std::string folder; std::getline(list, folder, ':');) {
     if (folder.empty()) continue;
     const fs::path candidate = fs::path(folder) / name;
-    if (::access(candidate.c_str(), X_OK) == 0 && !fs::is_directory(candidate)) return candidate;
+    std::error_code error;
+    if (::access(candidate.c_str(), X_OK) == 0 && !fs::is_directory(candidate, error)) return candidate;
   }
   return {};
 }

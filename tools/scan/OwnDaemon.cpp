@@ -170,7 +170,8 @@ bool OwnDaemon::start(std::ostream& progress, std::string& why) {
 bool stopOwnDaemon(const DaemonFiles& files, bool& wasRunning, std::string& why) {
   wasRunning = false;
   std::error_code error;
-  if (!fs::is_directory(files.folder, error)) return true;
+  if (!fs::exists(files.folder, error)) return true;
+  if (!isPrivateFolder(files.folder, why)) return false;
   FolderLock lock(files);
   if (!lock.exclusive()) {
     why = "cannot lock " + files.lock().string();

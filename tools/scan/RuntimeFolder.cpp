@@ -29,6 +29,10 @@ bool makePrivateFolder(const fs::path& folder, std::string& why) {
     why = "cannot create " + folder.string() + ": " + std::strerror(errno);
     return false;
   }
+  return isPrivateFolder(folder, why);
+}
+
+bool isPrivateFolder(const fs::path& folder, std::string& why) {
   struct stat info{};
   if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
       (info.st_mode & 077) != 0) {

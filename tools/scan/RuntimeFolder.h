@@ -30,6 +30,8 @@ std::filesystem::path runtimeFolder();
 // Creates the folder with mode 0700, or accepts an existing one only when it
 // is a real directory (not a link) owned by this user and closed to others.
 bool makePrivateFolder(const std::filesystem::path& folder, std::string& why);
+// The same test for a folder that exists already.
+bool isPrivateFolder(const std::filesystem::path& folder, std::string& why);
 
 // Who runs the folder's daemon, and on which signatures.
 struct DaemonState {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "EngineChoice.h"
 #include "OwnDaemon.h"
@@ -89,12 +90,11 @@ int runScan(const ScanCommand& command, std::ostream& out, std::ostream& err) {
   const ScanPaths paths = ScanPaths::fromEnvironment();
   if (!command.noMemCheck) out << "Memory checking is not available on this system.\n";
 
+  // A report that cannot be written does not stop the scan: findings still show.
+  std::string reportProblem;
   fs::path report;
   if (command.reportFile) {
-    if (const int code = paths.resolveNew(*command.reportFile, report); code != 0) {
-      err << "SCAN: cannot write the report " << *command.reportFile << ": " << dosErrorText(code) << "\n";
-      return 2;
-    }
+    if (const int code = paths.resolveNew(*command.reportFile, report); code != 0) reportProblem = dosErrorText(code);
   }
 
   ScanOutcome outcome;
@@ -102,16 +102,17 @@ int runScan(const ScanCommand& command, std::ostream& out, std::ostream& err) {
   scanFolder(command, paths, out, outcome);
   if (outcome.failure.empty()) {
     for (const auto& line : summaryLines(outcome)) out << line << "\n";
-  } else {
-    err << "SCAN: " << outcome.failure << "\n";
   }
+  // Standard output first, so that a caller showing both keeps the order.
   out.flush();
+  if (!outcome.failure.empty()) err << "SCAN: " << outcome.failure << "\n";
 
-  if (command.reportFile) {
-    if (const std::string why = appendToFile(report.string(), reportBlock(outcome, localTimeNow())); !why.empty()) {
-      err << "SCAN: cannot write the report " << *command.reportFile << ": " << why << "\n";
-      return outcome.findings.empty() ? 2 : 1;
-    }
+  if (command.reportFile && reportProblem.empty()) {
+    reportProblem = appendToFile(report.string(), reportBlock(outcome, localTimeNow()));
+  }
+  if (!reportProblem.empty()) {
+    err << "SCAN: cannot write the report " << *command.reportFile << ": " << reportProblem << "\n";
+    return outcome.findings.empty() ? 2 : 1;
   }
   return outcome.exitCode();
 }
