@@ -95,10 +95,7 @@ void TerminalDevice::openScreen(const std::string& requestedType) {
     screen_ = newterm(type.c_str(), out_.get(), in_.get());
     if (screen_ == nullptr) continue;
     set_term(screen_);
-    if (usableTerminal()) {
-      terminalType_ = type;
-      break;
-    }
+    if (usableTerminal()) break;
     endwin();
     delscreen(screen_);
     screen_ = nullptr;
@@ -215,7 +212,7 @@ void TerminalDevice::sleep(double seconds) {
   const double until = monotonicSeconds() + seconds;
   for (double left = seconds; left > 0; left = until - monotonicSeconds()) {
     // Keys typed meanwhile are read and kept; a resize is repainted at once.
-    input_.wait(left);
+    input_.idle(left);
     followResize();
     if (repaintAll_) render();
   }

@@ -39,12 +39,10 @@ class TerminalDevice : public Device {
   double elapsedSeconds() override;
   void tone(int hertz, double seconds) override;
   void beep() override;
+  // While run() has the terminal, SIGINT and SIGQUIT (Ctrl-C, Ctrl-\ in the
+  // child's cooked mode) are the child's and leave QEL running.
   int handOver(const std::function<int()>& run) override;
   void invalidate() override { repaintAll_ = true; }
-
-  // The terminal type in use (TERM, or the fallback when TERM is unknown).
-  const std::string& terminalType() const { return terminalType_; }
-  ColourMode colourMode() const { return colourMode_; }
 
   // The text shown while the terminal is smaller than 80x25.
   static std::string smallTerminalNotice(int rows, int columns);
@@ -68,7 +66,6 @@ class TerminalDevice : public Device {
   File in_;
   File out_;
   screen* screen_ = nullptr;
-  std::string terminalType_;
   ColourMode colourMode_ = ColourMode::None;
 
   Cells logical_{};       // what the program last presented

@@ -70,6 +70,10 @@ double TerminalInput::escapeDue() const { return lastByteAt_ + kEscapeDelay - mo
 void TerminalInput::wait(double seconds) {
   if (hasKey()) return;
   if (!pending_.empty()) seconds = std::min(seconds, std::max(escapeDue(), 0.0) + 0.001);
+  idle(seconds);
+}
+
+void TerminalInput::idle(double seconds) {
   if (pollReadable(fd_, seconds, !closed_)) readWaiting();
   decode();
 }

@@ -29,6 +29,11 @@ class TerminalInput {
   // arrive are kept.
   void wait(double seconds);
 
+  // Lets up to seconds pass, reading and keeping the bytes that arrive;
+  // returns early only when bytes or a signal arrive. Keys already waiting
+  // do not cut it short.
+  void idle(double seconds);
+
   // Drops bytes not yet decoded (after a child program had the terminal).
   void discardPartial() { pending_.clear(); }
 

@@ -3,7 +3,7 @@
 // how many keys came and the last as the DOS key it became: "KEYS 3: 0:72"
 // (extended key 72, Up) or "KEYS 4: 27" (character 27, Escape).
 // Ctrl-R hands the terminal to a child that prints a line and waits for
-// Enter; Ctrl-Q quits. With an argument, the probe writes its pid there.
+// Enter; Ctrl-V hides or shows the cursor; Ctrl-Q quits. With an argument, the probe writes its pid there.
 #include <unistd.h>
 
 #include <cstdio>
@@ -56,6 +56,9 @@ int main(int argc, char** argv) {
     if (key.empty()) continue;
     if (key == "\x11") return 0;                                           // Ctrl-Q
     if (key == "\x12") console.handOver(childReadsALine);                  // Ctrl-R
+    if (key == "\x16") {                                                    // Ctrl-V
+      console.moveCursor(console.cursor().row, console.cursor().column, !console.cursor().visible);
+    }
     const std::string echo = "KEYS " + std::to_string(++count) + ": " + keyText(key);
     qel::PRINTAT(console, kEchoRow, 1, qel::White, qel::Black, echo + std::string(qel::kColumns - echo.size(), ' '));
   }

@@ -29,6 +29,13 @@ expect_cell 5 34 "C fg=6 bg=3"
 expect_cell 2 3 "░ fg=1 bg=0"
 expect_cell 2 7 "  fg=15 bg=1"
 expect_cell 2 2 "  fg=12 bg=4"
+# The cursor rests just after "KEYS 0:" and is shown; Ctrl-V hides it (and
+# is echoed, which moves the cursor to the end of row 24).
+[[ $(pane_flag cursor_y),$(pane_flag cursor_x),$(pane_flag cursor_flag) == 23,7,1 ]] ||
+  fail "cursor at $(pane_flag cursor_y),$(pane_flag cursor_x) shown $(pane_flag cursor_flag)"
+keys C-v
+wait_row 24 "KEYS 1: 22"
+[[ $(pane_flag cursor_flag) == 0 ]] || fail "the cursor is still shown"
 
 # Eight colours: bright foregrounds are the dark ones in bold.
 start_pane screen "$probe"

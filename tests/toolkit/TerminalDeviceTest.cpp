@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 #include "support/Pty.h"
@@ -73,6 +74,20 @@ TEST_F(TerminalDeviceTest, ReadsSequencesAndTellsEscapeByItsPause) {
   EXPECT_EQ(keyWithin(0.5), "\x1b");
   EXPECT_GE(std::chrono::steady_clock::now() - typed, 20ms) << "a lone ESC waits for a following byte";
   EXPECT_EQ(device.pollKey(), std::nullopt);
+}
+
+TEST_F(TerminalDeviceTest, SleepsWithoutSpinningAndKeepsKeysTypedMeanwhile) {
+  pty.type("k");
+  device.waitForInput(0.2);
+  const std::clock_t cpuBefore = std::clock();
+  const auto start = std::chrono::steady_clock::now();
+  device.sleep(0.1);
+  pty.type("j");
+  device.sleep(0.1);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+  EXPECT_LT(static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC, 0.05) << "a waiting key must not turn the sleep into a busy loop";
+  EXPECT_EQ(device.pollKey(), "k");
+  EXPECT_EQ(keyWithin(0.2), "j");
 }
 
 TEST_F(TerminalDeviceTest, RingsTheBellOncePerSignalAndKeepsToneDurations) {
