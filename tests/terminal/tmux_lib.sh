@@ -8,6 +8,8 @@ socket_base="qel-test-$$-$RANDOM"
 panes=0
 socket="$socket_base-0"
 work=$(mktemp -d)
+# The servers' sockets live in the scratch folder and go with it.
+export TMUX_TMPDIR="$work"
 
 tm() { tmux -u -L "$socket" -f /dev/null "$@"; }
 
