@@ -244,10 +244,11 @@ int Drives::resolve(std::string_view path, bool forNew, fs::path& host) const {
   return 0;
 }
 
-std::string Drives::dosPathOf(const fs::path& host) const {
+std::string Drives::dosPathOf(const fs::path& host) const { return dosPathOn(driveOf(withoutTrailingSeparator(host)), host); }
+
+std::string Drives::dosPathOn(int drive, const fs::path& host) const {
   const fs::path path = withoutTrailingSeparator(host);
-  const int drive = driveOf(path);
-  if (drive < 0) return {};
+  if (!hasDrive(drive) || !isWithin(path, drives_[drive].root)) return {};
   std::string dosPath(1, static_cast<char>('A' + drive));
   dosPath += ":\\";
   fs::path directory = drives_[drive].root;
@@ -282,10 +283,30 @@ int Drives::selectDrive(int drive) {
   return 0;
 }
 
+int Drives::resolveDirectory(std::string_view path, int& drive, fs::path& host) const {
+  fs::path found;
+  if (const int status = resolveExisting(path, found); status != 0) {
+    return status == kFileNotFound ? kPathNotFound : status;
+  }
+  int on = current_;
+  if (!path.empty() && path.front() == '/') {
+    on = driveOf(found);
+  } else if (path.size() >= 2 && path[1] == ':') {
+    on = (path[0] | 0x20) - 'a';
+  }
+  if (!hasDrive(on) || !isRealDirectory(found)) return kPathNotFound;
+  drive = on;
+  host = found;
+  return 0;
+}
+
 int Drives::setCurrentDirectory(const fs::path& hostDirectory) {
+  return setCurrentDirectory(driveOf(withoutTrailingSeparator(hostDirectory)), hostDirectory);
+}
+
+int Drives::setCurrentDirectory(int drive, const fs::path& hostDirectory) {
   const fs::path path = withoutTrailingSeparator(hostDirectory);
-  const int drive = driveOf(path);
-  if (drive < 0) return kPathNotFound;
+  if (!hasDrive(drive) || !isWithin(path, drives_[drive].root)) return kPathNotFound;
   if (const int status = driveStatus(drive); status != 0) return status;
   if (!isRealDirectory(path)) return kPathNotFound;
   if (access(path.c_str(), X_OK) != 0) return kAccessDenied;
@@ -299,7 +320,7 @@ int Drives::enterDirectory(const fs::path& hostDirectory) {
   if (drive < 0) return kPathNotFound;
   const int previous = current_;
   const fs::path previousDirectory = currentDirectory(drive);
-  if (const int status = setCurrentDirectory(hostDirectory); status != 0) return status;
+  if (const int status = setCurrentDirectory(drive, hostDirectory); status != 0) return status;
   if (const int status = selectDrive(drive); status != 0) {
     drives_[drive].current = previousDirectory;
     current_ = previous;

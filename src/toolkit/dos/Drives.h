@@ -52,6 +52,13 @@ class Drives {
   std::string dosPathOf(const std::filesystem::path& host) const;
   // The 8.3 DOS name (upper case or alias) of a host directory entry.
   std::string dosNameOf(const std::filesystem::path& host) const;
+  // DOS form of a host path on a given drive (drives may overlap), "" when
+  // that drive does not hold it.
+  std::string dosPathOn(int drive, const std::filesystem::path& host) const;
+  // An existing directory as a person types it (DOS path, or host path held
+  // by a drive): the drive it is on and its host path. A symbolic link is
+  // not a directory here. 0 or a DOS error code (3 for a file).
+  int resolveDirectory(std::string_view path, int& drive, std::filesystem::path& host) const;
 
   // Drives are numbered 0 = A to 25 = Z; -1 when no drive is mapped at all.
   int currentDrive() const { return current_; }
@@ -74,6 +81,8 @@ class Drives {
   // Makes a host directory the current directory of the drive that holds it;
   // the process moves there when that drive is current. 0 or a DOS error code.
   int setCurrentDirectory(const std::filesystem::path& hostDirectory);
+  // The same on a given drive that holds the directory.
+  int setCurrentDirectory(int drive, const std::filesystem::path& hostDirectory);
   // Selects the drive that holds the host directory and makes it current there.
   int enterDirectory(const std::filesystem::path& hostDirectory);
 
