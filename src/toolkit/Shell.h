@@ -1,0 +1,31 @@
+// The command shell as the program sees it: run a DOS command line and get
+// the program's exit status back. HostShell starts real programs;
+// RecordingShell stands in for it in flow tests.
+#pragma once
+
+#include <string_view>
+
+namespace qel {
+
+// Statuses of runs that did not get as far as a program's own exit status.
+inline constexpr int kStatusNotFound = 127;          // "Bad command or file name"
+inline constexpr int kStatusNotStarted = 126;        // found, but it could not be started
+inline constexpr int kStatusRedirectionFailed = 125;  // syntax error or unusable < / > target
+// A program ended by a signal gives kStatusSignalBase + the signal number.
+inline constexpr int kStatusSignalBase = 128;
+
+class Shell {
+ public:
+  virtual ~Shell() = default;
+
+  // Runs a command line in the current drive and directory and returns when
+  // it has finished. Output that the line does not redirect appears on the
+  // console at the cursor. An empty line starts the interactive shell.
+  virtual int run(std::string_view commandLine) = 0;
+
+  // The same with the terminal handed over: for programs that page or ask
+  // the operator. An empty line starts the interactive shell.
+  virtual int runInteractive(std::string_view commandLine) = 0;
+};
+
+}  // namespace qel
