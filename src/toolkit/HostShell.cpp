@@ -84,6 +84,34 @@ void HostShell::say(std::string_view message) {
   console_.present();
 }
 
+std::optional<std::filesystem::path> HostShell::locateProgram(const std::string& name) const {
+  if (name.find_first_of("\\/:") != std::string::npos) {
+    std::filesystem::path host;
+    if (dosFs_.drives().resolveExisting(name, host) == 0 && isExecutableFile(host)) return host;
+    return std::nullopt;
+  }
+  const char* path = std::getenv("PATH");
+  return findProgram(name, searchPath_ ? *searchPath_ : std::string(path ? path : ""));
+}
+
+UniqueFd HostShell::openInput(const std::optional<std::string>& target) const {
+  if (!target || isNullDevice(*target)) return UniqueFd(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  std::filesystem::path host;
+  if (dosFs_.drives().resolveExisting(*target, host) != 0) return {};
+  // Non-blocking for the open only, so that a named pipe cannot hold QEL up.
+  UniqueFd input(open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat info {};
+  if (input && (fstat(input.get(), &info) != 0 || S_ISDIR(info.st_mode))) input.reset();
+  if (input) fcntl(input.get(), F_SETFL, 0);
+  return input;
+}
+
+UniqueFd HostShell::openOutput(const std::string& target, bool append) const {
+  std::filesystem::path host = "/dev/null";
+  if (!isNullDevice(target) && dosFs_.drives().resolveNew(target, host) != 0) return {};
+  return UniqueFd(open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666));
+}
+
 int HostShell::runLine(std::string_view commandLine, bool interactive) {
   if (isBlankLine(commandLine)) return runShell();
   const std::optional<CommandLine> command = parseCommandLine(commandLine);
@@ -91,87 +119,62 @@ int HostShell::runLine(std::string_view commandLine, bool interactive) {
     say("Syntax error");
     return kStatusRedirectionFailed;
   }
-
-  // The program: a path (through the drive map) or a name on the search path.
   const std::string& name = command->words.front();
-  std::optional<std::filesystem::path> program;
-  if (name.find_first_of("\\/:") != std::string::npos) {
-    std::filesystem::path host;
-    if (dosFs_.drives().resolveExisting(name, host) == 0 && isExecutableFile(host)) program = host;
-  } else {
-    const char* path = std::getenv("PATH");
-    program = findProgram(name, searchPath_ ? *searchPath_ : std::string(path ? path : ""));
-  }
+  const std::optional<std::filesystem::path> program = locateProgram(name);
   if (!program) {
     say("Bad command or file name");
     return kStatusNotFound;
   }
-
-  UniqueFd input;
-  if (!command->input || isNullDevice(*command->input)) {
-    input.reset(open("/dev/null", O_RDONLY | O_CLOEXEC));
-  } else if (std::filesystem::path host; dosFs_.drives().resolveExisting(*command->input, host) == 0) {
-    input.reset(open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat info {};
-    if (input && (fstat(input.get(), &info) != 0 || S_ISDIR(info.st_mode))) input.reset();
-    if (input) fcntl(input.get(), F_SETFL, 0);
-  }
+  const UniqueFd input = openInput(command->input);
   if (!input) {
     say("File not found");
     return kStatusRedirectionFailed;
   }
-
   UniqueFd output;
   if (command->output) {
-    std::filesystem::path host = "/dev/null";
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (command->append ? O_APPEND : O_TRUNC);
-    if (isNullDevice(*command->output) || dosFs_.drives().resolveNew(*command->output, host) == 0) {
-      output.reset(open(host.c_str(), flags, 0666));
-    }
+    output = openOutput(*command->output, command->append);
     if (!output) {
       say("File creation error");
       return kStatusRedirectionFailed;
     }
   }
 
-  std::vector<std::string> words = command->words;
-  const std::vector<std::string> environment = environmentWith({});
-  if (interactive) {
-    int signal = 0;
-    int status = console_.handOver([&] {
-      TerminalSignalsIgnored guard;
-      const ChildStreams streams{command->input ? input.get() : STDIN_FILENO,
-                                 output ? output.get() : STDOUT_FILENO, STDERR_FILENO};
-      const pid_t pid = startChild(*program, words, environment, streams);
-      if (pid < 0) return -1;
-      return waitForChild(pid, signal);
-    });
-    if (status < 0) {
-      say("Cannot execute " + name);
-      return kStatusNotStarted;
-    }
-    if (signal != 0) say(name + " ended abnormally (signal " + std::to_string(signal) + ")");
-    return status;
-  }
-
-  std::array<int, 2> pipeEnds{};
-  if (pipe2(pipeEnds.data(), O_CLOEXEC) != 0) {
-    say("Cannot execute " + name);
-    return kStatusNotStarted;
-  }
-  UniqueFd readEnd(pipeEnds[0]);
-  UniqueFd writeEnd(pipeEnds[1]);
-  const ChildStreams streams{input.get(), output ? output.get() : writeEnd.get(), writeEnd.get()};
-  const pid_t pid = startChild(*program, words, environment, streams);
-  writeEnd.reset();  // the child holds the only write end now
-  if (pid < 0) {
-    say("Cannot execute " + name);
-    return kStatusNotStarted;
-  }
   int signal = 0;
-  const int status = captureOutput(pid, readEnd.get(), signal);
+  int status = 0;
+  if (interactive) {
+    // The terminal stays the child's standard streams where the line does
+    // not redirect them.
+    const ChildStreams streams{command->input ? input.get() : STDIN_FILENO,
+                               output ? output.get() : STDOUT_FILENO, STDERR_FILENO};
+    status = console_.handOver([&] {
+      TerminalSignalsIgnored guard;
+      const pid_t pid = startChild(*program, command->words, environmentWith({}), streams);
+      return pid < 0 ? -1 : waitForChild(pid, signal);
+    });
+  } else {
+    status = runCaptured(*program, command->words, input.get(), output.get(), signal);
+  }
+  if (status < 0) {
+    say("Cannot execute " + name);
+    return kStatusNotStarted;
+  }
   if (signal != 0) say(name + " ended abnormally (signal " + std::to_string(signal) + ")");
   return status;
+}
+
+// Standard output (unless redirected) and standard error go through a pipe
+// into the console. -1 when the program cannot be started.
+int HostShell::runCaptured(const std::filesystem::path& program, const std::vector<std::string>& words, int input,
+                           int output, int& signal) {
+  std::array<int, 2> pipeEnds{};
+  if (pipe2(pipeEnds.data(), O_CLOEXEC) != 0) return -1;
+  UniqueFd readEnd(pipeEnds[0]);
+  UniqueFd writeEnd(pipeEnds[1]);
+  const ChildStreams streams{input, output >= 0 ? output : writeEnd.get(), writeEnd.get()};
+  const pid_t pid = startChild(program, words, environmentWith({}), streams);
+  writeEnd.reset();  // the child holds the only write end now
+  if (pid < 0) return -1;
+  return captureOutput(pid, readEnd.get(), signal);
 }
 
 // Prints what the child writes until it has ended and its output is read.

@@ -8,12 +8,15 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "toolkit/Console.h"
 #include "toolkit/DosFs.h"
 #include "toolkit/Shell.h"
+#include "toolkit/UniqueFd.h"
 
 namespace qel {
 
@@ -29,6 +32,11 @@ class HostShell : public Shell {
 
  private:
   int runLine(std::string_view commandLine, bool interactive);
+  std::optional<std::filesystem::path> locateProgram(const std::string& name) const;
+  UniqueFd openInput(const std::optional<std::string>& target) const;
+  UniqueFd openOutput(const std::string& target, bool append) const;
+  int runCaptured(const std::filesystem::path& program, const std::vector<std::string>& words, int input,
+                  int output, int& signal);
   int runShell();
   int captureOutput(pid_t pid, int readFd, int& signal);
   // A message of the shell's own, on a line of its own.

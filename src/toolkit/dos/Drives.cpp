@@ -191,8 +191,11 @@ int Drives::resolve(std::string_view path, bool forNew, fs::path& host) const {
   if (!rest.empty() && isSeparator(rest.front())) {
     rest.remove_prefix(1);
   } else {
-    for (const fs::path& part : currentDirectory(drive).lexically_relative(root)) {
-      if (part != ".") below.push_back(part.string());
+    const fs::path current = currentDirectory(drive);
+    if (isWithin(current, root)) {
+      for (const fs::path& part : current.lexically_relative(root)) {
+        if (part != ".") below.push_back(part.string());
+      }
     }
   }
   std::vector<std::string_view> parts = rest.empty() ? std::vector<std::string_view>{} : splitComponents(rest);
