@@ -2,7 +2,10 @@
 // script device that keeps every frame the console presents.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "toolkit/Console.h"
@@ -22,6 +25,23 @@ inline std::string cellText(const Console& console, int row, int first = 1, int 
 }
 
 inline int attrAt(const Console& console, int row, int column) { return cellAttr(console.cellAt(row, column)); }
+inline int attrAt(const Cells& cells, int row, int column) { return cellAttr(cells[cellIndex(row, column)]); }
+
+// Whether the cells from (row, column) on hold exactly the text, every cell
+// in the attribute attr; the failure names the first cell that differs.
+inline ::testing::AssertionResult showsAt(const Cells& cells, int row, int column, std::string_view text, int attr) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int at = cellIndex(row, column) + static_cast<int>(i);
+    const auto ch = static_cast<unsigned char>(text[i]);
+    if (cellChar(cells[at]) != ch || cellAttr(cells[at]) != attr) {
+      return ::testing::AssertionFailure()
+             << "cell (" << at / kColumns + 1 << ", " << at % kColumns + 1 << ") holds " << int(cellChar(cells[at]))
+             << "/0x" << std::hex << int(cellAttr(cells[at])) << std::dec << ", expected " << int(ch) << "/0x"
+             << std::hex << attr;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
 
 // A script device that records each presented frame.
 class FrameRecorder : public ScriptDevice {
