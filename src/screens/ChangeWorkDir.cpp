@@ -71,8 +71,10 @@ void showNotFound(Console& console, const std::string& entry) {
   }
 }
 
-}  // namespace
-
+// The entry as the dialogue tests it: blanks trimmed, upper case, one final
+// backslash removed when longer than three characters ("C:\" keeps it). A
+// host path that a drive holds becomes its DOS form; one that none holds is
+// kept in its own case, since host names are case-sensitive.
 std::string normalisedDirectoryEntry(const DosFs& fs, const std::string& typed) {
   std::string entry = trimmed(typed);
   if (!entry.empty() && entry.front() == '/') {
@@ -84,6 +86,8 @@ std::string normalisedDirectoryEntry(const DosFs& fs, const std::string& typed) 
   if (entry.size() > 3 && entry.back() == '\\') entry.pop_back();
   return entry;
 }
+
+}  // namespace
 
 void CHANGEWORKDIR(App& app) {
   Console& console = app.console;
@@ -99,9 +103,11 @@ void CHANGEWORKDIR(App& app) {
     showNotFound(console, entry);
     return;
   }
-  // The first character names the drive, as in a full path; an entry that
-  // starts with "\" names none, and SETDRIVE ignores it.
-  if (entry.front() != drive.front()) SETDRIVE(app.fs, entry.substr(0, 1));
+  // Only a drive letter with its colon selects a drive: the first letter of
+  // a relative entry ("DATA") is no drive, and taking it for one would land
+  // on another drive's directory instead of the one just tested.
+  const bool namesDrive = entry.size() >= 2 && entry[1] == ':';
+  if (namesDrive && entry.front() != drive.front()) SETDRIVE(app.fs, entry.substr(0, 1));
   int errorCode = 0;
   CHANGEDIR(app.fs, entry, errorCode);  // DIREXISTS has just shown it can succeed
   app.zipList.foundCount = 0;

@@ -14,10 +14,4 @@ namespace qel {
 // nothing. A typed host path ("/srv/bbs/files") is taken in its DOS form.
 void CHANGEWORKDIR(App& app);
 
-// The entry as the dialogue tests it: blanks trimmed, upper case, one final
-// backslash removed when longer than three characters ("C:\" keeps it). A
-// host path that a drive holds becomes its DOS form; one that none holds is
-// kept in its own case, since host names are case-sensitive.
-std::string normalisedDirectoryEntry(const DosFs& fs, const std::string& typed);
-
 }  // namespace qel

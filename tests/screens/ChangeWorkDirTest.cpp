@@ -16,6 +16,7 @@ class ChangeWorkDirTest : public testing::AppOnDrives {
  protected:
   ChangeWorkDirTest() {
     dir("c/FILES/ZIP");
+    dir("c/DATA");
     dir("d/UPLOADS");
     app.settings.sound = "No";
     app.zipList.foundCount = 7;
@@ -39,6 +40,7 @@ TEST_F(ChangeWorkDirTest, AcceptedDirectoryBecomesCurrentAndEmptiesTheList) {
       {"D:\\UPLOADS", "C:\\", "C:\\"},
       {"C:\\", "c:\\files\\zip", "C:\\FILES\\ZIP"},
       {"C:\\FILES", "\\files\\zip", "C:\\FILES\\ZIP"},       // no drive: the current one stays
+      {"C:\\", "data", "C:\\DATA"},  // a relative entry: its first letter is no drive
       {"C:\\", (d / "UPLOADS").string() + "/", "D:\\UPLOADS"},  // a host path
   };
   for (const Case& c : cases) {
