@@ -1,0 +1,152 @@
+// PKUNZIP for QEL: the command forms QEL uses, plus a test of the archive.
+//   PKUNZIP -dq ARCHIVE DIR     unpack quietly into DIR, folders included
+//   PKUNZIP -cm ARCHIVE MEMBER  show a member's text (paged on a terminal)
+//   PKUNZIP -t ARCHIVE          test every member and the authenticity mark
+// Exit status: 0 success, 1 failure, 2 usage, 3 no mark (-t), 4 broken mark.
+#include <sodium.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "toolkit/Cp437.h"
+#include "toolkit/dos/DosText.h"
+#include "ziplib/ArgPaths.h"
+#include "ziplib/Archive.h"
+#include "ziplib/MemberNames.h"
+#include "ziplib/Pager.h"
+#include "ziplib/Stamp.h"
+#include "ziplib/ToolError.h"
+#include "ziplib/Unpack.h"
+
+namespace {
+
+using namespace qel::zip;
+
+constexpr const char* kUsage = "usage: PKUNZIP -dq ARCHIVE DIR | -cm ARCHIVE MEMBER | -t ARCHIVE";
+
+void writeOut(std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+    throw ToolError("cannot write to standard output: " + systemText(errno));
+}
+
+std::string boardOf(const MarkReport& report) {
+  return report.boardName.empty() ? std::string("(no board name)") : qel::cp437::toUtf8(report.boardName);
+}
+
+std::string signedDate(std::int64_t seconds) {
+  const auto time = static_cast<std::time_t>(seconds);
+  struct tm local {};
+  localtime_r(&time, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
+
+int unpack(const std::vector<std::string>& args, const ArgPaths& paths) {
+  if (args.size() != 3) throw ToolError(kUsage, kExitUsage);
+  const Archive archive = Archive::open(paths.existing(args[1]), false);
+  const std::vector<MemberFacts> facts = unpackAll(archive, paths.fresh(args[2]));
+  const MarkReport report = judgeMark(findMark(archive), facts);
+  if (report.state == MarkState::Broken) {
+    std::cerr << "PKUNZIP: " << archive.label() << ": authenticity mark is BROKEN: " << report.reason << '\n';
+    return kExitMarkBroken;
+  }
+  return 0;
+}
+
+int test(const std::vector<std::string>& args, const ArgPaths& paths) {
+  if (args.size() != 2) throw ToolError(kUsage, kExitUsage);
+  const Archive archive = Archive::open(paths.existing(args[1]), false);
+  std::string text = "Testing " + archive.label() + "\n";
+  std::vector<MemberFacts> facts;
+  int damaged = 0;
+  for (const Member& member : archive.members()) {
+    try {
+      facts.push_back(factsOf(archive, member));
+      text += "  " + member.utf8Name + "  OK\n";
+    } catch (const ToolError& error) {
+      text += "  " + std::string(error.what()) + "\n";
+      ++damaged;
+    }
+  }
+  writeOut(text);
+  if (damaged > 0) {
+    writeOut(std::to_string(damaged) + " damaged member(s); authenticity not checked\n");
+    return kExitFailure;
+  }
+  const MarkReport report = judgeMark(findMark(archive), facts);
+  switch (report.state) {
+    case MarkState::Verified:
+      writeOut("Authentic files Verified!  Board: " + boardOf(report) + "  Fingerprint: " + report.fingerprint +
+               "  Signed: " + signedDate(report.signedAt) + "\n");
+      return 0;
+    case MarkState::Missing:
+      writeOut("No authenticity mark: the files are not verified\n");
+      return kExitMarkMissing;
+    case MarkState::Broken:
+      writeOut("Authenticity mark BROKEN: " + report.reason +
+               (report.fingerprint.empty() ? std::string()
+                                           : "  (signed by " + boardOf(report) + ", fingerprint " + report.fingerprint + ")") +
+               "\n");
+      return kExitMarkBroken;
+  }
+  return kExitFailure;
+}
+
+int show(const std::vector<std::string>& args, const ArgPaths& paths) {
+  if (args.size() != 3) throw ToolError(kUsage, kExitUsage);
+  const Archive archive = Archive::open(paths.existing(args[1]), false);
+  const std::vector<Member> members = archive.members();
+  const Member* found = nullptr;
+  for (const Member& member : members) {
+    if (namesMember(args[2], member)) {
+      found = &member;
+      break;
+    }
+  }
+  if (found == nullptr) throw ToolError(args[2] + ": no such member in " + archive.label());
+  if (!::isatty(STDOUT_FILENO)) {
+    archive.read(*found, [](std::string_view bytes) {
+      writeOut(bytes);
+      return true;
+    });
+    return 0;
+  }
+  Pager pager(STDOUT_FILENO);
+  archive.read(*found, [&](std::string_view bytes) { return pager.feed(bytes); });
+  pager.finish();
+  return 0;
+}
+
+int run(const std::vector<std::string>& args) {
+  if (args.empty()) throw ToolError(kUsage, kExitUsage);
+  const std::string option = qel::dos::upper(args[0]);
+  const ArgPaths paths = ArgPaths::fromEnvironment();
+  if (option == "-DQ") return unpack(args, paths);
+  if (option == "-CM") return show(args, paths);
+  if (option == "-T") return test(args, paths);
+  throw ToolError(kUsage, kExitUsage);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (sodium_init() < 0) {
+    std::fputs("PKUNZIP: cannot start the cryptography library\n", stderr);
+    return kExitFailure;
+  }
+  try {
+    return run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const ToolError& error) {
+    std::cerr << "PKUNZIP: " << error.what() << '\n';
+    return error.status();
+  } catch (const std::exception& error) {
+    std::cerr << "PKUNZIP: " << error.what() << '\n';
+    return kExitFailure;
+  }
+}

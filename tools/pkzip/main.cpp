@@ -1,0 +1,187 @@
+// PKZIP for QEL: the command forms QEL uses, on real ZIP archives.
+//   PKZIP -![k]a ARCHIVE FILE...  add or replace files, stamp the archive
+//   PKZIP -![k]d ARCHIVE NAME...  delete members (a name may match nothing), stamp
+//   PKZIP -![k]z ARCHIVE < TEXT   set the comment from standard input, stamp
+//   PKZIP -d ARCHIVE NAME...      delete members, no stamp
+//   PKZIP -vb ARCHIVE             brief verbose listing
+//   PKZIP -!f                     show this board's key fingerprint and name
+// "k" keeps the archive's date. Nothing asks a question; any failure leaves
+// the archive as it was, says why in one line and exits non-zero.
+#include <sodium.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "toolkit/Cp437.h"
+#include "toolkit/dos/DosText.h"
+#include "ziplib/ArgPaths.h"
+#include "ziplib/Archive.h"
+#include "ziplib/EndRecord.h"
+#include "ziplib/Listing.h"
+#include "ziplib/SigningKey.h"
+#include "ziplib/ToolError.h"
+#include "ziplib/Update.h"
+
+namespace {
+
+using namespace qel::zip;
+
+constexpr const char* kUsage =
+    "usage: PKZIP -![k]a ARCHIVE FILE... | -![k]d ARCHIVE NAME... | -![k]z ARCHIVE < TEXT"
+    " | -d ARCHIVE NAME... | -vb ARCHIVE | -!f";
+
+constexpr unsigned char kDosEndOfFile = 26;
+
+void writeOut(std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+    throw ToolError("cannot write to standard output: " + systemText(errno));
+}
+
+// UTF-8 on a terminal, CP437 bytes (the DOS text QEL reads) anywhere else.
+std::string forOutput(const std::string& cp437Text) {
+  if (!::isatty(STDOUT_FILENO)) return cp437Text;
+  std::string text;
+  std::size_t start = 0;
+  while (start < cp437Text.size()) {
+    std::size_t end = cp437Text.find('\n', start);
+    if (end == std::string::npos) end = cp437Text.size();
+    text += qel::cp437::toUtf8(std::string_view(cp437Text).substr(start, end - start));
+    if (end < cp437Text.size()) text += '\n';
+    start = end + 1;
+  }
+  return text;
+}
+
+// The comment, byte for byte, up to the end of input or the DOS end-of-file
+// byte. Input left after that byte stays unread where the input can seek.
+std::string readComment() {
+  if (::isatty(STDIN_FILENO))
+    throw ToolError("-z takes the comment from standard input: redirect it from a file (< FILE) or from NUL (< NUL)");
+  std::string comment;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw ToolError("cannot read the comment: " + systemText(errno));
+    if (got == 0) break;
+    const std::string_view chunk(buffer, static_cast<std::size_t>(got));
+    const std::size_t end = chunk.find(static_cast<char>(kDosEndOfFile));
+    comment.append(chunk.substr(0, end));
+    if (comment.size() > kMaxComment)
+      throw ToolError("comment too long: more than " + std::to_string(kMaxComment) + " bytes; not changed");
+    if (end != std::string_view::npos) {
+      ::lseek(STDIN_FILENO, -static_cast<off_t>(chunk.size() - end - 1), SEEK_CUR);
+      break;
+    }
+  }
+  return comment;
+}
+
+struct StampOption {
+  bool keepDate = false;
+  char action = 0;  // 'A', 'D', 'Z' or 'F'
+};
+
+bool parseStampOption(const std::string& option, StampOption& parsed) {
+  if (option.size() < 3 || option.compare(0, 2, "-!") != 0) return false;
+  std::string rest = option.substr(2);
+  if (rest.size() == 2 && rest[0] == 'K') {
+    parsed.keepDate = true;
+    rest.erase(0, 1);
+  }
+  if (rest.size() != 1 || std::string_view("ADZF").find(rest[0]) == std::string_view::npos) return false;
+  if (rest[0] == 'F' && parsed.keepDate) return false;
+  parsed.action = rest[0];
+  return true;
+}
+
+int showFingerprint() {
+  const KeySettings settings = KeySettings::fromEnvironment();
+  const SigningKey key = SigningKey::loadOrCreate(settings.keyFile, std::cerr);
+  writeOut("Board:       " + qel::cp437::toUtf8(settings.boardName) + "\n" +
+           "Fingerprint: " + fingerprintOf(key.publicKey()) + "\n" + "Key file:    " + settings.keyFile.string() + "\n");
+  return 0;
+}
+
+int stamp(const StampOption& option, const std::vector<std::string>& args, const ArgPaths& paths) {
+  if (args.size() < 2 || (option.action != 'Z' && args.size() < 3) || (option.action == 'Z' && args.size() != 2))
+    throw ToolError(kUsage, kExitUsage);
+  const std::filesystem::path archive = paths.existing(args[1]);
+  UpdateRequest request;
+  request.archive = archive;
+  request.keepDate = option.keepDate;
+  std::string comment;
+  if (option.action == 'A') {
+    for (std::size_t i = 2; i < args.size(); ++i) {
+      const std::filesystem::path file = paths.existing(args[i]);
+      request.add.push_back(FileToAdd{file, paths.memberNameOf(file)});
+    }
+  } else if (option.action == 'D') {
+    request.remove.assign(args.begin() + 2, args.end());
+  } else {
+    comment = readComment();
+  }
+
+  const KeySettings settings = KeySettings::fromEnvironment();
+  const SigningKey key = SigningKey::loadOrCreate(settings.keyFile, std::cerr);
+  const Stamper stamper{key, settings.boardName};
+  if (option.action == 'Z') {
+    setCommentStamped(archive, comment, option.keepDate, stamper);
+  } else {
+    updateArchive(request, &stamper);
+  }
+  writeOut(args[1] + ": done; stamped by " + qel::cp437::toUtf8(settings.boardName) + " (" +
+           fingerprintOf(key.publicKey()) + ")\n");
+  return 0;
+}
+
+int run(const std::vector<std::string>& args) {
+  if (args.empty()) throw ToolError(kUsage, kExitUsage);
+  const std::string option = qel::dos::upper(args[0]);
+  const ArgPaths paths = ArgPaths::fromEnvironment();
+  if (option == "-VB") {
+    if (args.size() != 2) throw ToolError(kUsage, kExitUsage);
+    const Archive archive = Archive::open(paths.existing(args[1]), false);
+    writeOut(forOutput(formatListing(args[1], archive.members())));
+    return 0;
+  }
+  if (option == "-D") {
+    if (args.size() < 3) throw ToolError(kUsage, kExitUsage);
+    UpdateRequest request;
+    request.archive = paths.existing(args[1]);
+    request.remove.assign(args.begin() + 2, args.end());
+    request.everyNameMustMatch = true;
+    updateArchive(request, nullptr);
+    writeOut(args[1] + ": done\n");
+    return 0;
+  }
+  StampOption stampOption;
+  if (!parseStampOption(option, stampOption)) throw ToolError(kUsage, kExitUsage);
+  if (stampOption.action == 'F') {
+    if (args.size() != 1) throw ToolError(kUsage, kExitUsage);
+    return showFingerprint();
+  }
+  return stamp(stampOption, args, paths);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (sodium_init() < 0) {
+    std::fputs("PKZIP: cannot start the cryptography library\n", stderr);
+    return kExitFailure;
+  }
+  try {
+    return run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const ToolError& error) {
+    std::cerr << "PKZIP: " << error.what() << '\n';
+    return error.status();
+  } catch (const std::exception& error) {
+    std::cerr << "PKZIP: " << error.what() << '\n';
+    return kExitFailure;
+  }
+}

@@ -1,0 +1,133 @@
+// Opening archives through ArchiveFile, listing members, checked reading and
+// the atomic commit.
+#include "ziplib/Archive.h"
+
+#include <zlib.h>
+
+#include "toolkit/Cp437.h"
+#include "ziplib/ToolError.h"
+
+namespace qel::zip {
+namespace {
+
+std::string openFailure(const std::string& name, zip_error_t& error, const ArchiveFile& file) {
+  switch (zip_error_code_zip(&error)) {
+    case ZIP_ER_NOZIP:
+      return name + ": not a ZIP archive";
+    case ZIP_ER_INCONS:
+      return name + ": damaged ZIP archive (its directory does not match its contents)";
+    case ZIP_ER_MEMORY:
+      return name + ": out of memory";
+    default:
+      if (!file.failure().empty()) return file.failure();
+      return name + ": cannot open: " + zip_error_strerror(&error);
+  }
+}
+
+std::string readFailure(const Member& member, int zipError, const char* detail) {
+  switch (zipError) {
+    case ZIP_ER_CRC:
+      return member.utf8Name + ": CRC error, the member is damaged";
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+      return member.utf8Name + ": member is encrypted";
+    case ZIP_ER_COMPNOTSUPP:
+      return member.utf8Name + ": compression method not supported";
+    default:
+      return member.utf8Name + ": cannot read the member: " + detail;
+  }
+}
+
+}  // namespace
+
+Archive Archive::open(const std::filesystem::path& path, bool forUpdate) {
+  auto file = std::make_unique<ArchiveFile>(path, forUpdate);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = file->makeSource(&error);
+  zip_t* zip = nullptr;
+  if (source != nullptr) {
+    zip = zip_open_from_source(source, forUpdate ? ZIP_CHECKCONS : ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (zip == nullptr) zip_source_free(source);
+  }
+  if (zip == nullptr) {
+    std::string reason = openFailure(file->path().filename().string(), error, *file);
+    zip_error_fini(&error);
+    throw ToolError(reason);
+  }
+  zip_error_fini(&error);
+  return Archive(std::move(file), zip);
+}
+
+std::vector<Member> Archive::members() const {
+  std::vector<Member> result;
+  const zip_int64_t count = zip_get_num_entries(zip(), 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    zip_stat_t stat;
+    if (zip_stat_index(zip(), index, ZIP_FL_ENC_RAW, &stat) != 0) continue;  // deleted
+    Member member;
+    member.index = index;
+    member.rawName = stat.name != nullptr ? stat.name : "";
+    const char* guessed = zip_get_name(zip(), index, ZIP_FL_ENC_GUESS);
+    member.utf8Name = guessed != nullptr ? guessed : member.rawName;
+    // A name libzip had to convert was CP437 already; otherwise it is UTF-8.
+    member.dosName = member.utf8Name == member.rawName ? cp437::fromUtf8(member.rawName) : member.rawName;
+    member.size = stat.size;
+    member.compressedSize = stat.comp_size;
+    member.crc = stat.crc;
+    member.method = stat.comp_method;
+    member.modified = stat.mtime;
+    member.encrypted = stat.encryption_method != ZIP_EM_NONE;
+    result.push_back(std::move(member));
+  }
+  return result;
+}
+
+std::string Archive::comment() const {
+  int length = 0;
+  const char* text = zip_get_archive_comment(zip(), &length, ZIP_FL_ENC_RAW);
+  return text != nullptr ? std::string(text, static_cast<std::size_t>(length)) : std::string();
+}
+
+void Archive::read(const Member& member, const std::function<bool(std::string_view)>& sink) const {
+  if (member.encrypted) throw ToolError(member.utf8Name + ": member is encrypted");
+  zip_file_t* handle = zip_fopen_index(zip(), member.index, 0);
+  if (handle == nullptr) {
+    zip_error_t* error = zip_get_error(zip());
+    throw ToolError(readFailure(member, zip_error_code_zip(error), zip_error_strerror(error)));
+  }
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(handle, &zip_fclose);
+  std::vector<char> buffer(1 << 16);
+  std::uint64_t total = 0;
+  uLong crc = crc32_z(0L, Z_NULL, 0);
+  for (;;) {
+    const zip_int64_t got = zip_fread(file.get(), buffer.data(), buffer.size());
+    if (got < 0) {
+      zip_error_t* error = zip_file_get_error(file.get());
+      throw ToolError(readFailure(member, zip_error_code_zip(error), zip_error_strerror(error)));
+    }
+    if (got == 0) break;
+    total += static_cast<std::uint64_t>(got);
+    // Never trust more data than the directory declares (a bomb's favourite lie).
+    if (total > member.size) throw ToolError(member.utf8Name + ": member is longer than its directory says");
+    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<z_size_t>(got));
+    if (!sink(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) return;
+  }
+  if (total != member.size) throw ToolError(member.utf8Name + ": member is shorter than its directory says");
+  if (crc != member.crc) throw ToolError(member.utf8Name + ": CRC error, the member is damaged");
+}
+
+void Archive::commit(CommitOptions options) {
+  file_->setCommitOptions(std::move(options));
+  if (zip_close(zip_.get()) != 0) {
+    zip_error_t* error = zip_get_error(zip_.get());
+    std::string reason = !file_->failure().empty() ? file_->failure()
+                                                   : label() + ": cannot write the archive: " + zip_error_strerror(error);
+    throw ToolError(reason);
+  }
+  (void)zip_.release();  // zip_close freed it
+}
+
+}  // namespace qel::zip

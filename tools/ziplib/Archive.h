@@ -1,0 +1,68 @@
+// An open archive: its members as the tools see them, their contents with
+// every CRC checked, and the rewrite that replaces the archive atomically.
+#pragma once
+
+#include <zip.h>
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ziplib/ArchiveFile.h"
+
+namespace qel::zip {
+
+struct Member {
+  zip_uint64_t index = 0;
+  std::string rawName;   // the bytes stored in the archive
+  std::string utf8Name;  // for host file names and messages
+  std::string dosName;   // CP437, as a DOS program shows it
+  std::uint64_t size = 0;
+  std::uint64_t compressedSize = 0;
+  std::uint32_t crc = 0;
+  std::uint16_t method = 0;
+  std::time_t modified = 0;
+  bool encrypted = false;
+  bool isDirectory() const { return !rawName.empty() && rawName.back() == '/'; }
+};
+
+class Archive {
+ public:
+  // Throws ToolError with a one-line reason (missing, not a ZIP, read-only...).
+  static Archive open(const std::filesystem::path& path, bool forUpdate);
+
+  Archive(Archive&&) noexcept = default;
+  Archive& operator=(Archive&&) noexcept = default;
+  ~Archive() = default;
+
+  zip_t* zip() const { return zip_.get(); }
+  ArchiveFile& file() const { return *file_; }
+  std::string label() const { return file_->path().filename().string(); }
+
+  std::vector<Member> members() const;
+  std::string comment() const;  // raw bytes
+
+  // Streams the member's contents to sink, which returns false to stop early.
+  // A member read to its end has had its length and CRC checked.
+  void read(const Member& member, const std::function<bool(std::string_view)>& sink) const;
+
+  // Writes the changes made through zip() and replaces the archive.
+  void commit(CommitOptions options);
+
+ private:
+  struct ZipDiscard {
+    void operator()(zip_t* zip) const { zip_discard(zip); }
+  };
+  Archive(std::unique_ptr<ArchiveFile> file, zip_t* zip) : file_(std::move(file)), zip_(zip) {}
+
+  // Declared in this order so that libzip lets go of the file first.
+  std::unique_ptr<ArchiveFile> file_;
+  std::unique_ptr<zip_t, ZipDiscard> zip_;
+};
+
+}  // namespace qel::zip

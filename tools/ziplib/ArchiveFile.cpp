@@ -1,0 +1,230 @@
+// The archive's libzip source: reads from the archive, writes to a temporary
+// file beside it, and renames that over the archive only on commit.
+#include "ziplib/ArchiveFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <exception>
+#include <vector>
+
+#include "ziplib/ToolError.h"
+
+namespace qel::zip {
+namespace {
+
+std::string nameOf(const std::filesystem::path& path) { return path.filename().string(); }
+
+std::uint64_t freeBytes(const std::filesystem::path& directory) {
+  struct statvfs info {};
+  if (::statvfs(directory.c_str(), &info) != 0) return UINT64_MAX;  // unknown: let the write decide
+  return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+void syncDirectory(const std::filesystem::path& directory) {
+  UniqueFd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir) ::fsync(dir.get());
+}
+
+}  // namespace
+
+ArchiveFile::ArchiveFile(std::filesystem::path path, bool forUpdate) {
+  zip_error_init(&error_);
+  std::error_code ignored;
+  // Through a symbolic link the real file is rewritten, and the link stays.
+  std::filesystem::path real = std::filesystem::canonical(path, ignored);
+  path_ = real.empty() ? std::move(path) : std::move(real);
+  const std::string name = nameOf(path_);
+
+  fd_.reset(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (!fd_) {
+    if (errno == ENOENT) throw ToolError(name + ": file not found");
+    throw ToolError(name + ": cannot open: " + systemText(errno));
+  }
+  if (::fstat(fd_.get(), &status_) != 0) throw ToolError(name + ": " + systemText(errno));
+  if (!S_ISREG(status_.st_mode)) throw ToolError(name + ": not a ZIP archive (not a file)");
+  if (!forUpdate) return;
+
+  // The DOS read-only attribute is the absence of every write bit; it holds
+  // even for the superuser, whom access() would let through.
+  if ((status_.st_mode & 0222) == 0 || ::access(path_.c_str(), W_OK) != 0)
+    throw ToolError(name + ": archive is read-only");
+  if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0)
+    throw ToolError(name + ": archive is in use by another program");
+}
+
+ArchiveFile::~ArchiveFile() {
+  discardTemp();
+  zip_error_fini(&error_);
+}
+
+zip_source_t* ArchiveFile::makeSource(zip_error_t* error) { return zip_source_function_create(&callback, this, error); }
+
+zip_int64_t ArchiveFile::callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* file = static_cast<ArchiveFile*>(self);
+  try {
+    return file->handle(data, length, command);
+  } catch (const std::exception& e) {
+    return file->fail(ZIP_ER_INTERNAL, 0, e.what());
+  }
+}
+
+zip_int64_t ArchiveFile::fail(int zipError, int systemError, std::string reason) {
+  zip_error_set(&error_, zipError, systemError);
+  failure_ = std::move(reason);
+  return -1;
+}
+
+zip_int64_t ArchiveFile::handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      readOffset_ = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const std::size_t wanted = length > SSIZE_MAX ? SSIZE_MAX : static_cast<std::size_t>(length);
+      const ssize_t got = ::pread(fd_.get(), data, wanted, static_cast<off_t>(readOffset_));
+      if (got < 0) return fail(ZIP_ER_READ, errno, nameOf(path_) + ": cannot read: " + systemText(errno));
+      readOffset_ += static_cast<zip_uint64_t>(got);
+      return got;
+    }
+    case ZIP_SOURCE_CLOSE:
+      return 0;
+    case ZIP_SOURCE_SEEK: {
+      const zip_int64_t offset = zip_source_seek_compute_offset(
+          readOffset_, static_cast<zip_uint64_t>(status_.st_size), data, length, &error_);
+      if (offset < 0) return -1;
+      readOffset_ = static_cast<zip_uint64_t>(offset);
+      return 0;
+    }
+    case ZIP_SOURCE_TELL:
+      return static_cast<zip_int64_t>(readOffset_);
+    case ZIP_SOURCE_STAT: {
+      auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
+      if (stat == nullptr) return -1;
+      zip_stat_init(stat);
+      stat->size = static_cast<zip_uint64_t>(status_.st_size);
+      stat->mtime = status_.st_mtime;
+      stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&error_, data, length);
+    case ZIP_SOURCE_FREE:
+      return 0;  // the ArchiveFile object owns itself
+    case ZIP_SOURCE_ACCEPT_EMPTY:
+      return 0;  // an empty file is not an archive
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(
+          ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+          ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+          ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
+          ZIP_SOURCE_REMOVE, ZIP_SOURCE_ACCEPT_EMPTY, static_cast<zip_source_cmd_t>(-1));
+    case ZIP_SOURCE_BEGIN_WRITE:
+      return beginWrite();
+    case ZIP_SOURCE_WRITE:
+      return writeData(data, length);
+    case ZIP_SOURCE_SEEK_WRITE: {
+      auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &error_);
+      if (args == nullptr) return -1;
+      if (::lseek(temp_.get(), static_cast<off_t>(args->offset), args->whence) < 0)
+        return fail(ZIP_ER_SEEK, errno, nameOf(path_) + ": " + systemText(errno));
+      return 0;
+    }
+    case ZIP_SOURCE_TELL_WRITE: {
+      const off_t offset = ::lseek(temp_.get(), 0, SEEK_CUR);
+      if (offset < 0) return fail(ZIP_ER_TELL, errno, nameOf(path_) + ": " + systemText(errno));
+      return offset;
+    }
+    case ZIP_SOURCE_COMMIT_WRITE:
+      return commitWrite();
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+      discardTemp();
+      return 0;
+    case ZIP_SOURCE_REMOVE:
+      return fail(ZIP_ER_INVAL, 0, nameOf(path_) + ": an archive must keep at least one member");
+    default:
+      return fail(ZIP_ER_OPNOTSUPP, 0, "unsupported archive operation");
+  }
+}
+
+zip_int64_t ArchiveFile::beginWrite() {
+  const std::filesystem::path directory = path_.parent_path();
+  const std::uint64_t available = freeBytes(directory);
+  if (options_.expectedBytes > available)
+    return fail(ZIP_ER_WRITE, ENOSPC,
+                nameOf(path_) + ": not enough room on disk (" + std::to_string(options_.expectedBytes) +
+                    " bytes needed, " + std::to_string(available) + " free)");
+
+  std::string pattern = (directory / ("." + nameOf(path_) + ".XXXXXX")).string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  temp_.reset(::mkostemp(buffer.data(), O_CLOEXEC));
+  if (!temp_) return fail(ZIP_ER_TMPOPEN, errno, nameOf(path_) + ": cannot create a temporary file: " + systemText(errno));
+  tempPath_ = buffer.data();
+  return 0;
+}
+
+zip_int64_t ArchiveFile::writeData(const void* data, zip_uint64_t length) {
+  const auto* bytes = static_cast<const char*>(data);
+  zip_uint64_t done = 0;
+  while (done < length) {
+    const ssize_t wrote = ::write(temp_.get(), bytes + done, static_cast<std::size_t>(length - done));
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return fail(ZIP_ER_WRITE, errno, nameOf(path_) + ": cannot write: " + systemText(errno));
+    }
+    done += static_cast<zip_uint64_t>(wrote);
+  }
+  return static_cast<zip_int64_t>(length);
+}
+
+zip_int64_t ArchiveFile::commitWrite() {
+  const std::string name = nameOf(path_);
+  try {
+    if (options_.finishTemp) options_.finishTemp(temp_.get());
+  } catch (const std::exception& e) {
+    discardTemp();
+    return fail(ZIP_ER_WRITE, 0, e.what());
+  }
+  // Owner first (a change of owner clears set-id bits), then mode, then date.
+  if (::fchown(temp_.get(), status_.st_uid, status_.st_gid) != 0)
+    (void)!::fchown(temp_.get(), static_cast<uid_t>(-1), status_.st_gid);  // keep the group where permitted
+  if (::fchmod(temp_.get(), status_.st_mode & 07777) != 0) {
+    const int error = errno;
+    discardTemp();
+    return fail(ZIP_ER_WRITE, error, name + ": cannot set the mode: " + systemText(error));
+  }
+  if (options_.keepDate) {
+    const struct timespec times[2] = {status_.st_atim, status_.st_mtim};
+    ::futimens(temp_.get(), times);
+  }
+  if (::fsync(temp_.get()) != 0) {
+    const int error = errno;
+    discardTemp();
+    return fail(ZIP_ER_WRITE, error, name + ": cannot write: " + systemText(error));
+  }
+  if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+    const int error = errno;
+    discardTemp();
+    return fail(ZIP_ER_RENAME, error, name + ": cannot replace the archive: " + systemText(error));
+  }
+  tempPath_.clear();
+  syncDirectory(path_.parent_path());
+  fd_ = std::move(temp_);
+  ::fstat(fd_.get(), &status_);
+  return 0;
+}
+
+void ArchiveFile::discardTemp() {
+  temp_.reset();
+  if (!tempPath_.empty()) {
+    ::unlink(tempPath_.c_str());
+    tempPath_.clear();
+  }
+}
+
+}  // namespace qel::zip

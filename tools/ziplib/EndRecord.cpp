@@ -1,0 +1,139 @@
+// Locating the end record and rewriting its comment in place.
+#include "ziplib/EndRecord.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "ziplib/ToolError.h"
+
+namespace qel::zip {
+namespace {
+
+constexpr std::size_t kRecordSize = 22;
+constexpr std::string_view kEndSignature{"PK\x05\x06", 4};
+constexpr std::string_view kZip64LocatorSignature{"PK\x06\x07", 4};
+
+std::uint32_t le32(const char* p) {
+  const auto* b = reinterpret_cast<const unsigned char*>(p);
+  return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+}
+
+std::uint16_t le16(const char* p) {
+  const auto* b = reinterpret_cast<const unsigned char*>(p);
+  return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+}
+
+bool readAt(int fd, char* data, std::size_t length, std::uint64_t offset) {
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t got = ::pread(fd, data + done, length - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+bool writeAt(int fd, const char* data, std::size_t length, std::uint64_t offset) {
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t wrote = ::pwrite(fd, data + done, length - done, static_cast<off_t>(offset + done));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    done += static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+// A record is believable when its directory lies before it, or, for ZIP64
+// archives, when the ZIP64 locator stands right in front of it.
+bool plausible(const std::vector<char>& tail, std::size_t at, std::uint64_t tailStart) {
+  const char* record = tail.data() + at;
+  const std::uint32_t directorySize = le32(record + 12);
+  const std::uint32_t directoryOffset = le32(record + 16);
+  if (directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) {
+    return at >= 20 && std::string_view(tail.data() + at - 20, 4) == kZip64LocatorSignature;
+  }
+  return static_cast<std::uint64_t>(directoryOffset) + directorySize <= tailStart + at;
+}
+
+}  // namespace
+
+EndRecord findEndRecord(int fd, std::uint64_t fileSize, const std::string& label) {
+  const std::uint64_t span = std::min<std::uint64_t>(fileSize, kRecordSize + kMaxComment + 20);
+  const std::uint64_t tailStart = fileSize - span;
+  std::vector<char> tail(static_cast<std::size_t>(span));
+  if (span < kRecordSize || !readAt(fd, tail.data(), tail.size(), tailStart))
+    throw ToolError(label + ": not a ZIP archive");
+  int found = 0;
+  EndRecord record;
+  for (std::size_t at = tail.size() - kRecordSize + 1; at-- > 0;) {
+    if (std::string_view(tail.data() + at, 4) != kEndSignature) continue;
+    const std::uint16_t commentLength = le16(tail.data() + at + 20);
+    if (at + kRecordSize + commentLength != tail.size() || !plausible(tail, at, tailStart)) continue;
+    if (found++ == 0) record = {tailStart + at, commentLength};
+  }
+  if (found == 0) throw ToolError(label + ": the archive's end record is not at its end; not changed");
+  if (found > 1) throw ToolError(label + ": the archive's end record is ambiguous; not changed");
+  return record;
+}
+
+void checkComment(std::string_view comment) {
+  if (comment.size() > kMaxComment)
+    throw ToolError("comment too long: more than " + std::to_string(kMaxComment) + " bytes");
+  if (comment.find(kEndSignature) != std::string_view::npos ||
+      comment.find(kZip64LocatorSignature) != std::string_view::npos)
+    throw ToolError("comment refused: it holds the bytes PK followed by 5 6 or 6 7, which ZIP readers take for the end record");
+}
+
+void replaceComment(int fd, const struct stat& status, std::string_view comment, bool keepDate,
+                    const std::string& label, std::optional<std::string_view> expectedOld) {
+  checkComment(comment);
+  const auto oldSize = static_cast<std::uint64_t>(status.st_size);
+  const EndRecord record = findEndRecord(fd, oldSize, label);
+  const std::uint64_t commentAt = record.offset + kRecordSize;
+  const std::uint64_t newSize = commentAt + comment.size();
+
+  std::vector<char> oldTail(static_cast<std::size_t>(oldSize - record.offset));
+  if (!readAt(fd, oldTail.data(), oldTail.size(), record.offset)) throw ToolError(label + ": cannot read: " + systemText(errno));
+  if (expectedOld && std::string_view(oldTail.data() + kRecordSize, record.commentLength) != *expectedOld)
+    throw ToolError(label + ": the archive's end record is ambiguous; not changed");
+
+  auto restore = [&](int error, const std::string& what) {
+    writeAt(fd, oldTail.data(), oldTail.size(), record.offset);
+    (void)!::ftruncate(fd, static_cast<off_t>(oldSize));
+    ::fsync(fd);
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    ::futimens(fd, times);
+    return ToolError(label + ": " + what + ": " + systemText(error));
+  };
+
+  // 1. Room first: a longer comment gets its space before anything changes,
+  //    so a full disk is found while the archive is still untouched.
+  if (newSize > oldSize) {
+    const int error = ::posix_fallocate(fd, static_cast<off_t>(oldSize), static_cast<off_t>(newSize - oldSize));
+    if (error != 0) {
+      throw restore(error, error == ENOSPC ? std::string("not enough room on disk for the comment")
+                                           : std::string("cannot make room for the comment"));
+    }
+  }
+  // 2. The comment's bytes, while the record still states the old length:
+  //    readers find the same record and the same members throughout.
+  if (!writeAt(fd, comment.data(), comment.size(), commentAt)) throw restore(errno, "cannot write the comment");
+  // 3. The new length, two bytes in one write.
+  const char length[2] = {static_cast<char>(comment.size() & 0xFF), static_cast<char>(comment.size() >> 8)};
+  if (!writeAt(fd, length, sizeof length, record.offset + 20)) throw restore(errno, "cannot write the comment");
+  // 4. Whatever is left of a longer old comment goes last.
+  if (newSize < oldSize && ::ftruncate(fd, static_cast<off_t>(newSize)) != 0) throw restore(errno, "cannot shorten the archive");
+  if (::fsync(fd) != 0) throw restore(errno, "cannot write the comment");
+  if (keepDate) {
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    ::futimens(fd, times);
+  }
+}
+
+}  // namespace qel::zip

@@ -1,0 +1,37 @@
+// The archive's end record and the archive comment it carries. A comment
+// change rewrites nothing but this record, in place, in an order that keeps
+// every member readable at every moment, and undoes itself on failure.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qel::zip {
+
+inline constexpr std::size_t kMaxComment = 65535;
+
+struct EndRecord {
+  std::uint64_t offset = 0;  // where the record's signature starts
+  std::uint16_t commentLength = 0;
+};
+
+// Finds the end record that ends exactly at the end of the file; throws
+// ToolError naming the archive when there is none or it is ambiguous.
+EndRecord findEndRecord(int fd, std::uint64_t fileSize, const std::string& label);
+
+// Refuses a comment that is too long or would make readers take a part of it
+// for the end record.
+void checkComment(std::string_view comment);
+
+// Replaces the comment of the archive open read-write on fd. With keepDate
+// the archive's modification time is put back afterwards. When the caller
+// knows the old comment (from libzip's reading), a record holding another
+// one is refused: the two would disagree about where the archive ends.
+void replaceComment(int fd, const struct stat& status, std::string_view comment, bool keepDate,
+                    const std::string& label, std::optional<std::string_view> expectedOld = std::nullopt);
+
+}  // namespace qel::zip

@@ -1,0 +1,138 @@
+// Building, reading and checking the authenticity mark.
+#include "ziplib/Mark.h"
+
+#include <algorithm>
+
+namespace qel::zip {
+namespace {
+
+constexpr std::string_view kMagic = "QELM";
+constexpr unsigned char kVersion = 1;
+constexpr std::string_view kSignedLabel{"QEL authenticity mark\0", 22};
+constexpr std::size_t kFingerprintBytes = 16;
+constexpr std::size_t kFixedSize = 4 + 1 + crypto_sign_PUBLICKEYBYTES + kFingerprintBytes + 8 + 1 + crypto_sign_BYTES;
+
+void putLe(std::vector<unsigned char>& out, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+std::uint64_t getLe(const unsigned char* p, int bytes) {
+  std::uint64_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | p[i];
+  return value;
+}
+
+void append(std::vector<unsigned char>& out, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  out.insert(out.end(), bytes, bytes + size);
+}
+
+std::array<unsigned char, kFingerprintBytes> fingerprintBytes(const PublicKey& key) {
+  std::array<unsigned char, kFingerprintBytes> hash{};
+  crypto_generichash(hash.data(), hash.size(), key.data(), key.size(), nullptr, 0);
+  return hash;
+}
+
+std::vector<unsigned char> signedMessage(const PublicKey& key, std::int64_t signedAt, std::string_view boardName,
+                                         const Digest& members) {
+  std::vector<unsigned char> message;
+  append(message, kSignedLabel.data(), kSignedLabel.size());
+  message.push_back(kVersion);
+  append(message, key.data(), key.size());
+  putLe(message, static_cast<std::uint64_t>(signedAt), 8);
+  message.push_back(static_cast<unsigned char>(boardName.size()));
+  append(message, boardName.data(), boardName.size());
+  append(message, members.data(), members.size());
+  return message;
+}
+
+MarkReport broken(MarkReport report, std::string reason) {
+  report.state = MarkState::Broken;
+  report.reason = std::move(reason);
+  return report;
+}
+
+}  // namespace
+
+ContentDigest::ContentDigest() { crypto_generichash_init(&state_, nullptr, 0, Digest{}.size()); }
+
+void ContentDigest::add(std::string_view bytes) {
+  crypto_generichash_update(&state_, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+Digest ContentDigest::finish() {
+  Digest digest{};
+  crypto_generichash_final(&state_, digest.data(), digest.size());
+  return digest;
+}
+
+Digest membersDigest(std::vector<MemberFacts> members) {
+  std::stable_sort(members.begin(), members.end(),
+                   [](const MemberFacts& a, const MemberFacts& b) { return a.rawName < b.rawName; });
+  std::vector<unsigned char> header;
+  append(header, "QEL members\0", 12);
+  putLe(header, members.size(), 8);
+  ContentDigest digest;
+  digest.add(std::string_view(reinterpret_cast<const char*>(header.data()), header.size()));
+  for (const MemberFacts& member : members) {
+    std::vector<unsigned char> record;
+    putLe(record, member.rawName.size(), 4);
+    append(record, member.rawName.data(), member.rawName.size());
+    putLe(record, member.size, 8);
+    append(record, member.content.data(), member.content.size());
+    digest.add(std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
+  }
+  return digest.finish();
+}
+
+std::vector<unsigned char> makeMark(const SigningKey& key, std::string_view boardName, std::int64_t signedAt,
+                                    const Digest& members) {
+  const std::string_view board = boardName.substr(0, kMaxBoardName);
+  const Signature signature = key.sign(signedMessage(key.publicKey(), signedAt, board, members));
+  std::vector<unsigned char> field;
+  append(field, kMagic.data(), kMagic.size());
+  field.push_back(kVersion);
+  append(field, key.publicKey().data(), key.publicKey().size());
+  const auto fingerprint = fingerprintBytes(key.publicKey());
+  append(field, fingerprint.data(), fingerprint.size());
+  putLe(field, static_cast<std::uint64_t>(signedAt), 8);
+  field.push_back(static_cast<unsigned char>(board.size()));
+  append(field, board.data(), board.size());
+  append(field, signature.data(), signature.size());
+  return field;
+}
+
+MarkReport readMark(std::span<const unsigned char> field) {
+  MarkReport report;
+  if (field.size() < kFixedSize || std::string_view(reinterpret_cast<const char*>(field.data()), 4) != kMagic)
+    return broken(report, "the mark is unreadable");
+  if (field[4] != kVersion) return broken(report, "the mark has a version this program does not know");
+  const unsigned char* p = field.data() + 5;
+  std::copy(p, p + report.publicKey.size(), report.publicKey.begin());
+  p += report.publicKey.size();
+  report.fingerprint = fingerprintOf(report.publicKey);
+  const auto expected = fingerprintBytes(report.publicKey);
+  const bool fingerprintMatches = std::equal(expected.begin(), expected.end(), p);
+  p += kFingerprintBytes;
+  report.signedAt = static_cast<std::int64_t>(getLe(p, 8));
+  p += 8;
+  const std::size_t boardLength = *p++;
+  if (boardLength > kMaxBoardName || field.size() != kFixedSize + boardLength)
+    return broken(report, "the mark is unreadable");
+  report.boardName.assign(reinterpret_cast<const char*>(p), boardLength);
+  if (!fingerprintMatches) return broken(report, "the mark's fingerprint does not belong to its key");
+  report.state = MarkState::Verified;  // readable; checkMark decides the rest
+  return report;
+}
+
+MarkReport checkMark(std::span<const unsigned char> field, const Digest& members) {
+  MarkReport report = readMark(field);
+  if (report.state != MarkState::Verified) return report;
+  const unsigned char* signature = field.data() + field.size() - crypto_sign_BYTES;
+  const std::vector<unsigned char> message = signedMessage(report.publicKey, report.signedAt, report.boardName, members);
+  if (crypto_sign_verify_detached(signature, message.data(), message.size(), report.publicKey.data()) != 0)
+    return broken(report, "the members were changed after they were signed");
+  return report;
+}
+
+}  // namespace qel::zip

@@ -1,0 +1,178 @@
+// Key file and board name settings, the fingerprint, and the key pair's life.
+#include "ziplib/SigningKey.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/Cp437.h"
+#include "ziplib/ToolError.h"
+#include "ziplib/UniqueFd.h"
+
+namespace qel::zip {
+namespace {
+
+constexpr std::string_view kKeyHeader = "QEL signing key 1\n";
+constexpr std::size_t kSeedHex = crypto_sign_SEEDBYTES * 2;
+constexpr std::size_t kKeyFileSize = kKeyHeader.size() + kSeedHex + 1;
+
+// Memory for secrets: locked, guarded, wiped and freed by libsodium.
+struct Secret {
+  explicit Secret(std::size_t size) : data(static_cast<unsigned char*>(sodium_malloc(size))), size(size) {
+    if (data == nullptr) throw ToolError("out of memory for the signing key");
+  }
+  ~Secret() { sodium_free(data); }
+  Secret(const Secret&) = delete;
+  Secret& operator=(const Secret&) = delete;
+  unsigned char* data;
+  std::size_t size;
+};
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string(value) : std::string();
+}
+
+std::filesystem::path programDirectory() {
+  const std::string home = environment("QEL_HOME");
+  if (!home.empty()) return home;
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::filesystem::current_path();
+  return self.parent_path().parent_path();  // the tools directory sits in QEL's program directory
+}
+
+std::string cleanBoardName(std::string name) {
+  std::string clean;
+  for (char c : name) {
+    if (c == '\r' || c == '\n') break;
+    if (static_cast<unsigned char>(c) >= 32) clean.push_back(c);
+  }
+  while (!clean.empty() && clean.back() == ' ') clean.pop_back();
+  if (clean.size() > kMaxBoardName) clean.resize(kMaxBoardName);
+  return clean;
+}
+
+bool writeAll(int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t wrote = ::write(fd, data, length);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    data += wrote;
+    length -= static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+}  // namespace
+
+KeySettings KeySettings::fromEnvironment() {
+  KeySettings settings;
+  const std::filesystem::path home = programDirectory();
+  const std::string keyFile = environment("QEL_SIGNING_KEY");
+  settings.keyFile = keyFile.empty() ? home / "QELMARK.KEY" : std::filesystem::path(keyFile);
+  if (const char* board = std::getenv("QEL_BOARD_NAME"); board != nullptr) {
+    settings.boardName = cleanBoardName(cp437::fromUtf8(board));
+  } else {
+    std::ifstream file(home / "QELBOARD.TXT", std::ios::binary);
+    std::string line;
+    if (file && std::getline(file, line)) settings.boardName = cleanBoardName(line);
+  }
+  return settings;
+}
+
+std::string fingerprintOf(const PublicKey& key) {
+  unsigned char hash[16];
+  crypto_generichash(hash, sizeof hash, key.data(), key.size(), nullptr, 0);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (std::size_t i = 0; i < sizeof hash; ++i) {
+    if (i > 0 && i % 2 == 0) text.push_back(' ');
+    text.push_back(kHex[hash[i] >> 4]);
+    text.push_back(kHex[hash[i] & 15]);
+  }
+  return text;
+}
+
+SigningKey::SigningKey() : secret_(static_cast<unsigned char*>(sodium_malloc(crypto_sign_SECRETKEYBYTES))) {
+  if (!secret_) throw ToolError("out of memory for the signing key");
+}
+
+SigningKey SigningKey::loadOrCreate(const std::filesystem::path& keyFile, std::ostream& notice) {
+  const std::string where = keyFile.string();
+  SigningKey key;
+  Secret seed(crypto_sign_SEEDBYTES);
+
+  UniqueFd fd(::open(keyFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (!fd && errno != ENOENT) throw ToolError("signing key " + where + ": cannot open: " + systemText(errno));
+  if (!fd) {
+    // First use: a new key pair, written to a private temporary file and
+    // linked into place, so that a half-written key never appears.
+    randombytes_buf(seed.data, seed.size);
+    Secret text(kKeyFileSize + 1);
+    std::copy(kKeyHeader.begin(), kKeyHeader.end(), reinterpret_cast<char*>(text.data));
+    sodium_bin2hex(reinterpret_cast<char*>(text.data) + kKeyHeader.size(), kSeedHex + 1, seed.data, seed.size);
+    text.data[kKeyFileSize - 1] = '\n';
+
+    std::string pattern = where + ".XXXXXX";
+    std::vector<char> tempName(pattern.begin(), pattern.end());
+    tempName.push_back('\0');
+    UniqueFd temp(::mkostemp(tempName.data(), O_CLOEXEC));
+    if (!temp) throw ToolError("cannot create the signing key " + where + ": " + systemText(errno));
+    const bool written = ::fchmod(temp.get(), 0600) == 0 &&
+                         writeAll(temp.get(), reinterpret_cast<const char*>(text.data), kKeyFileSize) &&
+                         ::fsync(temp.get()) == 0;
+    const int error = errno;
+    const bool linked = written && ::link(tempName.data(), keyFile.c_str()) == 0;
+    const int linkError = errno;
+    ::unlink(tempName.data());
+    if (!written) throw ToolError("cannot create the signing key " + where + ": " + systemText(error));
+    if (!linked && linkError != EEXIST)
+      throw ToolError("cannot create the signing key " + where + ": " + systemText(linkError));
+    if (linked) {
+      crypto_sign_seed_keypair(key.publicKey_.data(), key.secret_.get(), seed.data);
+      notice << "created a new signing key in " << where << " (mode 0600, keep it secret); fingerprint "
+             << fingerprintOf(key.publicKey_) << '\n';
+      return key;
+    }
+    fd.reset(::open(keyFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));  // another run made it first
+    if (!fd) throw ToolError("signing key " + where + ": cannot open: " + systemText(errno));
+  }
+
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    throw ToolError("signing key " + where + ": not a file");
+  if ((status.st_mode & 077) != 0)
+    throw ToolError("signing key " + where + " is open to other users; make it private with chmod 600");
+  Secret text(kKeyFileSize + 1);
+  std::size_t got = 0;
+  while (got < text.size) {
+    const ssize_t n = ::read(fd.get(), text.data + got, text.size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  const auto* chars = reinterpret_cast<const char*>(text.data);
+  std::size_t seedLength = 0;
+  const bool valid = got == kKeyFileSize && std::string_view(chars, kKeyHeader.size()) == kKeyHeader &&
+                     sodium_hex2bin(seed.data, seed.size, chars + kKeyHeader.size(), kSeedHex, nullptr, &seedLength,
+                                    nullptr) == 0 &&
+                     seedLength == seed.size && chars[kKeyFileSize - 1] == '\n';
+  if (!valid) throw ToolError("signing key " + where + " is not a QEL signing key file");
+  crypto_sign_seed_keypair(key.publicKey_.data(), key.secret_.get(), seed.data);
+  return key;
+}
+
+Signature SigningKey::sign(std::span<const unsigned char> message) const {
+  Signature signature{};
+  crypto_sign_detached(signature.data(), nullptr, message.data(), message.size(), secret_.get());
+  return signature;
+}
+
+}  // namespace qel::zip

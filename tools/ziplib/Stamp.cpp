@@ -1,0 +1,54 @@
+// Marks on archives through libzip's extra-field calls.
+#include "ziplib/Stamp.h"
+
+#include "ziplib/ToolError.h"
+
+namespace qel::zip {
+
+MemberFacts factsOf(const Archive& archive, const Member& member) {
+  ContentDigest digest;
+  archive.read(member, [&](std::string_view bytes) {
+    digest.add(bytes);
+    return true;
+  });
+  return MemberFacts{member.rawName, member.size, digest.finish()};
+}
+
+FoundMark findMark(const Archive& archive) {
+  FoundMark mark;
+  const std::vector<Member> members = archive.members();
+  if (members.empty()) return mark;
+  const zip_uint64_t first = members.front().index;
+  const zip_int16_t count = zip_file_extra_fields_count_by_id(archive.zip(), first, kMarkHeaderId, ZIP_FL_CENTRAL);
+  if (count <= 0) return mark;
+  mark.present = true;
+  if (count > 1) return mark;  // an empty field reads as unreadable
+  zip_uint16_t length = 0;
+  const zip_uint8_t* data =
+      zip_file_extra_field_get_by_id(archive.zip(), first, kMarkHeaderId, 0, &length, ZIP_FL_CENTRAL);
+  if (data != nullptr) mark.field.assign(data, data + length);
+  return mark;
+}
+
+void removeMarks(const Archive& archive) {
+  for (const Member& member : archive.members()) {
+    for (const zip_flags_t where : {ZIP_FL_CENTRAL, ZIP_FL_LOCAL}) {
+      if (zip_file_extra_fields_count_by_id(archive.zip(), member.index, kMarkHeaderId, where) > 0 &&
+          zip_file_extra_field_delete_by_id(archive.zip(), member.index, kMarkHeaderId, ZIP_EXTRA_FIELD_ALL, where) != 0)
+        throw ToolError(archive.label() + ": cannot remove the old mark: " + zip_strerror(archive.zip()));
+    }
+  }
+}
+
+void putMark(const Archive& archive, zip_uint64_t index, const std::vector<unsigned char>& field) {
+  if (zip_file_extra_field_set(archive.zip(), index, kMarkHeaderId, ZIP_EXTRA_FIELD_NEW, field.data(),
+                               static_cast<zip_uint16_t>(field.size()), ZIP_FL_CENTRAL) != 0)
+    throw ToolError(archive.label() + ": cannot stamp the archive: " + zip_strerror(archive.zip()));
+}
+
+MarkReport judgeMark(const FoundMark& mark, const std::vector<MemberFacts>& members) {
+  if (!mark.present) return MarkReport{};
+  return checkMark(mark.field, membersDigest(members));
+}
+
+}  // namespace qel::zip

@@ -1,0 +1,140 @@
+// Unpacking with directory descriptors, no-follow opens and rename into place.
+#include "ziplib/Unpack.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "ziplib/MemberNames.h"
+#include "ziplib/Stamp.h"
+#include "ziplib/ToolError.h"
+#include "ziplib/UniqueFd.h"
+
+namespace qel::zip {
+namespace {
+
+struct Planned {
+  const Member* member;
+  std::vector<std::string> components;
+};
+
+std::vector<Planned> plan(const Archive& archive, const std::vector<Member>& members, const UnpackLimits& limits) {
+  const std::string label = archive.label();
+  if (members.size() > limits.maxMembers)
+    throw ToolError(label + ": " + std::to_string(members.size()) + " members, more than the limit of " +
+                    std::to_string(limits.maxMembers) + " (archive bomb?); nothing unpacked");
+  std::vector<Planned> planned;
+  std::uint64_t total = 0;
+  for (const Member& member : members) {
+    std::optional<std::vector<std::string>> components = safeComponents(member.utf8Name);
+    if (!components)
+      throw ToolError(label + ": member name \"" + member.utf8Name + "\" leads outside the target; nothing unpacked");
+    if (member.encrypted) throw ToolError(label + ": " + member.utf8Name + " is encrypted; nothing unpacked");
+    if (member.size > limits.ratioFloor &&
+        (member.compressedSize == 0 || member.size / member.compressedSize > limits.maxRatio))
+      throw ToolError(label + ": " + member.utf8Name + " expands more than " + std::to_string(limits.maxRatio) +
+                      " times (archive bomb?); nothing unpacked");
+    total += member.size;
+    if (total > limits.maxTotalBytes)
+      throw ToolError(label + ": the members hold more than " + std::to_string(limits.maxTotalBytes >> 20) +
+                      " MiB (archive bomb?); nothing unpacked");
+    planned.push_back(Planned{&member, std::move(*components)});
+  }
+  return planned;
+}
+
+std::uint64_t freeBytes(const std::filesystem::path& directory) {
+  struct statvfs info {};
+  if (::statvfs(directory.c_str(), &info) != 0) return UINT64_MAX;
+  return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+// Enters (creating when missing) one folder below parent, never through a link.
+UniqueFd enterFolder(int parent, const std::string& name, const std::string& memberName) {
+  if (::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST)
+    throw ToolError(memberName + ": cannot create folder " + name + ": " + systemText(errno));
+  UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder) {
+    if (errno == ELOOP || errno == ENOTDIR)
+      throw ToolError(memberName + ": " + name + " is a link or a file, not a folder; refused");
+    throw ToolError(memberName + ": cannot open folder " + name + ": " + systemText(errno));
+  }
+  return folder;
+}
+
+std::string temporaryName() {
+  unsigned char random[8];
+  randombytes_buf(random, sizeof random);
+  char hex[sizeof random * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, random, sizeof random);
+  return std::string(".qel-") + hex + ".tmp";
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return true;
+}
+
+MemberFacts unpackFile(const Archive& archive, const Member& member, int folder, const std::string& name) {
+  const std::string temp = temporaryName();
+  UniqueFd out(::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!out) throw ToolError(member.utf8Name + ": cannot create: " + systemText(errno));
+  ContentDigest digest;
+  try {
+    archive.read(member, [&](std::string_view bytes) {
+      digest.add(bytes);
+      if (!writeAll(out.get(), bytes)) throw ToolError(member.utf8Name + ": cannot write: " + systemText(errno));
+      return true;
+    });
+    const struct timespec times[2] = {{member.modified, 0}, {member.modified, 0}};
+    ::futimens(out.get(), times);
+    if (::renameat(folder, temp.c_str(), folder, name.c_str()) != 0)
+      throw ToolError(member.utf8Name + ": cannot put it in place: " + systemText(errno));
+  } catch (...) {
+    ::unlinkat(folder, temp.c_str(), 0);
+    throw;
+  }
+  return MemberFacts{member.rawName, member.size, digest.finish()};
+}
+
+}  // namespace
+
+std::vector<MemberFacts> unpackAll(const Archive& archive, const std::filesystem::path& directory,
+                                   const UnpackLimits& limits) {
+  const std::vector<Member> members = archive.members();
+  const std::vector<Planned> planned = plan(archive, members, limits);
+
+  std::error_code error;
+  std::filesystem::create_directories(directory, error);
+  UniqueFd root(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!root) throw ToolError(directory.string() + ": cannot create the directory: " + systemText(errno));
+  std::uint64_t total = 0;
+  for (const Planned& item : planned) total += item.member->size;
+  if (total > freeBytes(directory)) throw ToolError(directory.string() + ": not enough room on disk; nothing unpacked");
+
+  std::vector<MemberFacts> facts;
+  for (const Planned& item : planned) {
+    const Member& member = *item.member;
+    const std::size_t folders = member.isDirectory() ? item.components.size() : item.components.size() - 1;
+    UniqueFd folder(::dup(root.get()));
+    for (std::size_t i = 0; i < folders; ++i) folder = enterFolder(folder.get(), item.components[i], member.utf8Name);
+    if (member.isDirectory()) {
+      facts.push_back(factsOf(archive, member));
+    } else {
+      facts.push_back(unpackFile(archive, member, folder.get(), item.components.back()));
+    }
+  }
+  return facts;
+}
+
+}  // namespace qel::zip
