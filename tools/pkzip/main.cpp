@@ -110,9 +110,8 @@ int showFingerprint() {
 int stamp(const StampOption& option, const std::vector<std::string>& args, const ArgPaths& paths) {
   if (args.size() < 2 || (option.action != 'Z' && args.size() < 3) || (option.action == 'Z' && args.size() != 2))
     throw ToolError(kUsage, kExitUsage);
-  const std::filesystem::path archive = paths.existing(args[1]);
+  Archive archive = Archive::open(paths.existing(args[1]), true);
   UpdateRequest request;
-  request.archive = archive;
   request.keepDate = option.keepDate;
   std::string comment;
   if (option.action == 'A') {
@@ -124,18 +123,17 @@ int stamp(const StampOption& option, const std::vector<std::string>& args, const
     request.remove.assign(args.begin() + 2, args.end());
   } else {
     comment = readComment();
+    checkComment(comment);
   }
 
-  const KeySettings settings = KeySettings::fromEnvironment();
-  const SigningKey key = SigningKey::loadOrCreate(settings.keyFile, std::cerr);
-  const Stamper stamper{key, settings.boardName};
+  Stamper stamper(KeySettings::fromEnvironment(), std::cerr);
   if (option.action == 'Z') {
     setCommentStamped(archive, comment, option.keepDate, stamper);
   } else {
-    updateArchive(request, &stamper);
+    updateArchive(archive, request, &stamper);
   }
-  writeOut(args[1] + ": done; stamped by " + qel::cp437::toUtf8(settings.boardName) + " (" +
-           fingerprintOf(key.publicKey()) + ")\n");
+  writeOut(args[1] + ": done; stamped by " + qel::cp437::toUtf8(stamper.boardName()) + " (" +
+           fingerprintOf(stamper.key().publicKey()) + ")\n");
   return 0;
 }
 
@@ -151,11 +149,11 @@ int run(const std::vector<std::string>& args) {
   }
   if (option == "-D") {
     if (args.size() < 3) throw ToolError(kUsage, kExitUsage);
+    Archive archive = Archive::open(paths.existing(args[1]), true);
     UpdateRequest request;
-    request.archive = paths.existing(args[1]);
     request.remove.assign(args.begin() + 2, args.end());
     request.everyNameMustMatch = true;
-    updateArchive(request, nullptr);
+    updateArchive(archive, request, nullptr);
     writeOut(args[1] + ": done\n");
     return 0;
   }

@@ -102,7 +102,7 @@ std::uint64_t expectedSize(const Archive& archive, const std::vector<LoadedFile>
   return bytes;
 }
 
-void rewrite(Archive& archive, const UpdateRequest& request, const Stamper* stamper) {
+void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
   if (request.comment) checkComment(*request.comment);
   const std::vector<Member> members = archive.members();
   std::vector<bool> gone(members.size(), false);
@@ -165,7 +165,7 @@ void rewrite(Archive& archive, const UpdateRequest& request, const Stamper* stam
   removeMarks(archive);
   if (stamper != nullptr) {
     const zip_uint64_t first = archive.members().front().index;
-    putMark(archive, first, makeMark(stamper->key, stamper->boardName, std::time(nullptr), membersDigest(facts)));
+    putMark(archive, first, makeMark(stamper->key(), stamper->boardName(), std::time(nullptr), membersDigest(facts)));
   }
 
   CommitOptions options;
@@ -183,20 +183,16 @@ void rewrite(Archive& archive, const UpdateRequest& request, const Stamper* stam
 
 }  // namespace
 
-void updateArchive(const UpdateRequest& request, const Stamper* stamper) {
-  Archive archive = Archive::open(request.archive, true);
+void updateArchive(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
   rewrite(archive, request, stamper);
 }
 
-void setCommentStamped(const std::filesystem::path& path, const std::string& comment, bool keepDate,
-                       const Stamper& stamper) {
-  Archive archive = Archive::open(path, true);
+void setCommentStamped(Archive& archive, const std::string& comment, bool keepDate, Stamper& stamper) {
   checkComment(comment);
   const FoundMark mark = findMark(archive);
   const MarkReport existing = mark.present ? readMark(mark.field) : MarkReport{};
-  if (existing.state != MarkState::Verified || existing.publicKey != stamper.key.publicKey()) {
+  if (existing.state != MarkState::Verified || existing.publicKey != stamper.key().publicKey()) {
     UpdateRequest request;
-    request.archive = path;
     request.keepDate = keepDate;
     request.comment = comment;
     rewrite(archive, request, &stamper);

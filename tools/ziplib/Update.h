@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "ziplib/Archive.h"
 #include "ziplib/SigningKey.h"
 
 namespace qel::zip {
@@ -17,14 +19,24 @@ struct FileToAdd {
   std::string memberName;
 };
 
-// Who stamps: the key and the board name that go into the mark.
-struct Stamper {
-  const SigningKey& key;
-  std::string boardName;
+// Who stamps: the board's key and name. The key is loaded (or created) only
+// when a mark is about to be made, so a refused command creates nothing.
+class Stamper {
+ public:
+  Stamper(KeySettings settings, std::ostream& notice) : settings_(std::move(settings)), notice_(notice) {}
+  const SigningKey& key() {
+    if (!key_) key_.emplace(SigningKey::loadOrCreate(settings_.keyFile, notice_));
+    return *key_;
+  }
+  const std::string& boardName() const { return settings_.boardName; }
+
+ private:
+  KeySettings settings_;
+  std::ostream& notice_;
+  std::optional<SigningKey> key_;
 };
 
 struct UpdateRequest {
-  std::filesystem::path archive;
   bool keepDate = false;
   std::vector<FileToAdd> add;          // each replaces a member of the same name, in any case
   std::vector<std::string> remove;     // member names, in any case
@@ -32,14 +44,14 @@ struct UpdateRequest {
   std::optional<std::string> comment;  // the new archive comment
 };
 
-// Rewrites the archive with the changes; with a stamper it also replaces the
-// mark, otherwise it drops any old mark (a changed archive no longer matches).
-void updateArchive(const UpdateRequest& request, const Stamper* stamper);
+// Rewrites the archive (opened for update) with the changes; with a stamper
+// it also replaces the mark, otherwise it drops any old mark (a changed
+// archive no longer matches it).
+void updateArchive(Archive& archive, const UpdateRequest& request, Stamper* stamper);
 
 // Sets the comment and leaves the archive stamped by this board's key: when
 // the mark there is already this key's, only the end record changes;
 // otherwise the archive is rewritten and stamped.
-void setCommentStamped(const std::filesystem::path& archive, const std::string& comment, bool keepDate,
-                       const Stamper& stamper);
+void setCommentStamped(Archive& archive, const std::string& comment, bool keepDate, Stamper& stamper);
 
 }  // namespace qel::zip
