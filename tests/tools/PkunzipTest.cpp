@@ -5,7 +5,7 @@
 
 #include "ToolFixture.h"
 
-namespace qel::testing {
+namespace qel::ziptest {
 namespace {
 
 // Builds an archive with Python, whose zipfile stores any name it is given.
@@ -34,13 +34,14 @@ class PkunzipTest : public ToolFixture {
 };
 
 TEST_F(PkunzipTest, UnpacksQuietlyIntoANewDirectoryWithItsFolders) {
-  const RunResult unpacked = pkunzip({"-dq", "game.zip", "qel-dir"});
+  // As QEL's virus scan calls it: PKUNZIP -dq GAME.ZIP C:\WORK\QEL-DIR
+  const RunResult unpacked = pkunzip({"-dq", "GAME.ZIP", "C:\\WORK\\QEL-DIR"});
   ASSERT_EQ(unpacked.status, 0) << unpacked.err;
   EXPECT_EQ(unpacked.out, "");
-  EXPECT_EQ(readFile(work() / "qel-dir/readme.txt"), readFile(work() / "readme.txt"));
-  EXPECT_EQ(readFile(work() / "qel-dir/docs/manual.doc"), readFile(work() / "docs/manual.doc"));
-  EXPECT_EQ(readFile(work() / "qel-dir/src/util/x.c"), "int x;\n");
-  EXPECT_EQ(entries(work() / "qel-dir"), (std::vector<std::string>{"docs", "readme.txt", "src"}));
+  EXPECT_EQ(readFile(work() / "QEL-DIR/readme.txt"), readFile(work() / "readme.txt"));
+  EXPECT_EQ(readFile(work() / "QEL-DIR/docs/manual.doc"), readFile(work() / "docs/manual.doc"));
+  EXPECT_EQ(readFile(work() / "QEL-DIR/src/util/x.c"), "int x;\n");
+  EXPECT_EQ(entries(work() / "QEL-DIR"), (std::vector<std::string>{"docs", "readme.txt", "src"}));
 }
 
 TEST_F(PkunzipTest, NamesLeadingOutsideRefuseTheWholeArchiveBeforeAnythingIsWritten) {
@@ -49,10 +50,10 @@ TEST_F(PkunzipTest, NamesLeadingOutsideRefuseTheWholeArchiveBeforeAnythingIsWrit
                                  std::string("..\\evil.txt"), std::string("C:/evil.txt"), std::string("c:evil.txt")}) {
     craft("bad.zip", {"good.txt", bad});
     const std::vector<std::string> before = entries(work());
-    const RunResult result = pkunzip({"-dq", "bad.zip", "out"});
+    const RunResult result = pkunzip({"-dq", "bad.zip", "OUT"});
     EXPECT_NE(result.status, 0) << bad;
     EXPECT_EQ(lineCount(result.err), 1) << bad << ": " << result.err;
-    EXPECT_FALSE(std::filesystem::exists(work() / "out" / "good.txt")) << bad;
+    EXPECT_FALSE(std::filesystem::exists(work() / "OUT" / "good.txt")) << bad;
     EXPECT_EQ(entries(work()), before) << bad;
     EXPECT_TRUE(entries(work() / "outside").empty()) << bad;
     EXPECT_FALSE(std::filesystem::exists(work().parent_path() / "evil.txt")) << bad;
@@ -80,9 +81,9 @@ TEST_F(PkunzipTest, NeverWritesThroughLinksAndNeverCreatesThem) {
   // A link stored by Info-ZIP comes out as a plain file holding its target.
   std::filesystem::create_symlink("/etc/passwd", work() / "link");
   ASSERT_EQ(tool({"zip", "-q", "-y", "link.zip", "link"}).status, 0);
-  ASSERT_EQ(pkunzip({"-dq", "link.zip", "unlinked"}).status, 0);
-  EXPECT_FALSE(std::filesystem::is_symlink(work() / "unlinked" / "link"));
-  EXPECT_EQ(readFile(work() / "unlinked" / "link"), "/etc/passwd");
+  ASSERT_EQ(pkunzip({"-dq", "link.zip", "UNLINKED"}).status, 0);
+  EXPECT_FALSE(std::filesystem::is_symlink(work() / "UNLINKED" / "link"));
+  EXPECT_EQ(readFile(work() / "UNLINKED" / "link"), "/etc/passwd");
 }
 
 TEST_F(PkunzipTest, ArchiveBombsAreStoppedBeforeTheFirstByte) {
@@ -119,11 +120,11 @@ open('bomb.zip', 'wb').write(data)
   for (const auto& bomb : bombs) {
     const RunResult made = python(bomb.script);
     ASSERT_EQ(made.status, 0) << bomb.what << ": " << made.err;
-    const RunResult result = pkunzip({"-dq", "bomb.zip", "out"});
+    const RunResult result = pkunzip({"-dq", "bomb.zip", "OUT"});
     EXPECT_NE(result.status, 0) << bomb.what;
     EXPECT_NE(result.err.find("archive bomb"), std::string::npos) << bomb.what << ": " << result.err;
-    EXPECT_FALSE(std::filesystem::exists(work() / "out" / "small.txt")) << bomb.what;
-    std::filesystem::remove_all(work() / "out");
+    EXPECT_FALSE(std::filesystem::exists(work() / "OUT" / "small.txt")) << bomb.what;
+    std::filesystem::remove_all(work() / "OUT");
   }
 }
 
@@ -139,10 +140,10 @@ data[at] = ord('X')
 open('crc.zip', 'wb').write(data)
 )").status,
             0);
-  const RunResult unpacked = pkunzip({"-dq", "crc.zip", "out"});
+  const RunResult unpacked = pkunzip({"-dq", "crc.zip", "OUT"});
   EXPECT_NE(unpacked.status, 0);
   EXPECT_NE(unpacked.err.find("CRC"), std::string::npos) << unpacked.err;
-  EXPECT_EQ(entries(work() / "out"), std::vector<std::string>{"good.txt"});
+  EXPECT_EQ(entries(work() / "OUT"), std::vector<std::string>{"good.txt"});
   const RunResult tested = pkunzip({"-t", "crc.zip"});
   EXPECT_EQ(tested.status, 1);
   EXPECT_NE(tested.out.find("damaged.txt: CRC error"), std::string::npos) << tested.out;
@@ -158,4 +159,4 @@ TEST_F(PkunzipTest, MemberViewWritesTheTextThroughWhenNotOnATerminal) {
 }
 
 }  // namespace
-}  // namespace qel::testing
+}  // namespace qel::ziptest

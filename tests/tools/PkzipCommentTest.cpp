@@ -2,7 +2,7 @@
 // the end record of an archive this board has stamped.
 #include "ToolFixture.h"
 
-namespace qel::testing {
+namespace qel::ziptest {
 namespace {
 
 constexpr const char* kComment = R"(
@@ -81,4 +81,4 @@ TEST_F(PkzipCommentTest, TheLongestCommentFitsAndAnythingLongerOrMisleadingIsRef
 }
 
 }  // namespace
-}  // namespace qel::testing
+}  // namespace qel::ziptest

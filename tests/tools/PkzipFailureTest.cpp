@@ -10,7 +10,7 @@
 
 #include "ToolFixture.h"
 
-namespace qel::testing {
+namespace qel::ziptest {
 namespace {
 
 std::string noise(std::size_t size, unsigned seed) {
@@ -122,4 +122,4 @@ TEST_F(PkzipDiskFullTest, NoRoomForTheRewriteOrALongerCommentLeavesTheArchiveAsI
 }
 
 }  // namespace
-}  // namespace qel::testing
+}  // namespace qel::ziptest

@@ -3,7 +3,7 @@
 // and cut each at fixed columns.
 #include "ToolFixture.h"
 
-namespace qel::testing {
+namespace qel::ziptest {
 namespace {
 
 struct Listed {
@@ -97,4 +97,4 @@ TEST_F(PkzipListingTest, ALengthBeyondSevenDigitsKeepsTheColumns) {
 }
 
 }  // namespace
-}  // namespace qel::testing
+}  // namespace qel::ziptest

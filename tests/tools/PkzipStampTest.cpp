@@ -5,7 +5,7 @@
 
 #include "ToolFixture.h"
 
-namespace qel::testing {
+namespace qel::ziptest {
 namespace {
 
 class PkzipStampTest : public ToolFixture {
@@ -44,7 +44,8 @@ TEST_F(PkzipStampTest, AddingTheAdvertisementKeepsDateAndModeAndStampsAMarkThatV
   ASSERT_EQ(::utimensat(AT_FDCWD, (work() / "game.zip").c_str(), old, 0), 0);
   const Snapshot before = snapshot(work() / "game.zip");
 
-  const RunResult added = pkzip({"-!ka", "game.zip", "bbs/bbsad.txt"});
+  // As QEL's processing run calls it: PKZIP -!ka GAME.ZIP C:\WORK\BBS\BBSAD.TXT
+  const RunResult added = pkzip({"-!ka", "GAME.ZIP", "C:\\WORK\\BBS\\BBSAD.TXT"});
   ASSERT_EQ(added.status, 0) << added.err;
 
   EXPECT_EQ(tool({"unzip", "-t", "game.zip"}).status, 0);
@@ -75,13 +76,22 @@ TEST_F(PkzipStampTest, AddingTheAdvertisementKeepsDateAndModeAndStampsAMarkThatV
 TEST_F(PkzipStampTest, AddingAgainReplacesTheMemberOfTheSameNameInAnyCase) {
   put("bbsad.txt", "first\r\n");
   ASSERT_EQ(pkzip({"-!a", "game.zip", "bbsad.txt"}).status, 0);
-  put("BbsAd.TXT", "second\r\n");
-  ASSERT_EQ(pkzip({"-!a", "game.zip", "BbsAd.TXT"}).status, 0);
+  put("ads/BbsAd.TXT", "second\r\n");
+  ASSERT_EQ(pkzip({"-!a", "game.zip", "ads/BbsAd.TXT"}).status, 0);
   const std::string listed = tool({"zipinfo", "-1", "game.zip"}).out;
   EXPECT_EQ(listed.find("BBSAD.TXT"), listed.rfind("BBSAD.TXT")) << listed;
   EXPECT_EQ(python("import zipfile; print(zipfile.ZipFile('game.zip').read('BBSAD.TXT').decode(), end='')").out,
             "second\r\n");
   EXPECT_EQ(verdict("game.zip").first, 0);
+}
+
+TEST_F(PkzipStampTest, AFileWithALongNameIsStoredUnderItsDosAlias) {
+  put("bbs/Night Owl advert.text", "Call us!\r\n");
+  const std::string dosPath = dosPathOf(work() / "bbs/Night Owl advert.text");
+  const std::string alias = dosPath.substr(dosPath.rfind('\\') + 1);
+  ASSERT_NE(alias.find('~'), std::string::npos) << dosPath;
+  ASSERT_EQ(pkzip({"-!a", "game.zip", dosPath}).status, 0);
+  EXPECT_NE(tool({"zipinfo", "-1", "game.zip"}).out.find(alias + "\n"), std::string::npos) << alias;
 }
 
 TEST_F(PkzipStampTest, DeletingANameThatMatchesNothingRewritesAndStampsWithMembersByteIdentical) {
@@ -121,11 +131,11 @@ TEST_F(PkzipStampTest, ACommentChangeByInfoZipKeepsTheMarkAndAMemberChangeBreaks
   EXPECT_EQ(status, 4);
   EXPECT_EQ(line.rfind("Authenticity mark BROKEN", 0), 0u) << line;
 
-  const RunResult unpacked = pkunzip({"-dq", "game.zip", "out"});
+  const RunResult unpacked = pkunzip({"-dq", "game.zip", "OUT"});
   EXPECT_EQ(unpacked.status, 4);
   EXPECT_NE(unpacked.err.find("BROKEN"), std::string::npos) << unpacked.err;
-  EXPECT_EQ(readFile(work() / "out" / "docs" / "manual.doc"), "Rewritten by somebody else.\r\n");
+  EXPECT_EQ(readFile(work() / "OUT" / "docs" / "manual.doc"), "Rewritten by somebody else.\r\n");
 }
 
 }  // namespace
-}  // namespace qel::testing
+}  // namespace qel::ziptest

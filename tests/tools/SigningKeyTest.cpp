@@ -4,7 +4,7 @@
 
 #include "ToolFixture.h"
 
-namespace qel::testing {
+namespace qel::ziptest {
 namespace {
 
 class SigningKeyTest : public ToolFixture {
@@ -72,4 +72,4 @@ TEST_F(SigningKeyTest, WithoutSettingsTheProgramDirectoryHoldsKeyAndBoardName) {
 }
 
 }  // namespace
-}  // namespace qel::testing
+}  // namespace qel::ziptest

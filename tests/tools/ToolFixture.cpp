@@ -1,7 +1,9 @@
 // The shared fixture of the tool tests.
 #include "ToolFixture.h"
 
-namespace qel::testing {
+#include "toolkit/dos/Drives.h"
+
+namespace qel::ziptest {
 
 namespace {
 
@@ -24,7 +26,14 @@ with zipfile.ZipFile(path) as z, open(path, 'rb') as f:
 ToolFixture::ToolFixture() {
   std::filesystem::create_directories(work());
   std::filesystem::create_directories(keyFile().parent_path());
-  environment = {{"QEL_SIGNING_KEY", keyFile().string()}, {"QEL_BOARD_NAME", "Night Owl BBS"}, {"TZ", "UTC"}};
+  environment = {{"QEL_SIGNING_KEY", keyFile().string()},
+                 {"QEL_BOARD_NAME", "Night Owl BBS"},
+                 {"QEL_DRIVES", "C=" + scratch_.path().string()},
+                 {"TZ", "UTC"}};
+}
+
+std::string ToolFixture::dosPathOf(const std::filesystem::path& host) const {
+  return dos::Drives(dos::Drives::DriveMap{{'C', scratch_.path()}}).dosPathOf(host);
 }
 
 RunResult ToolFixture::pkzip(const std::vector<std::string>& args, const std::string& input) const {
@@ -76,4 +85,4 @@ std::pair<int, std::string> ToolFixture::verdict(const std::string& archive) con
   return {tested.status, lastBreak == std::string::npos ? text : text.substr(lastBreak + 1)};
 }
 
-}  // namespace qel::testing
+}  // namespace qel::ziptest

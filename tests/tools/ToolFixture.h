@@ -6,7 +6,7 @@
 
 #include "ToolRunner.h"
 
-namespace qel::testing {
+namespace qel::ziptest {
 
 class ToolFixture : public ::testing::Test {
  protected:
@@ -28,7 +28,9 @@ class ToolFixture : public ::testing::Test {
   // PKUNZIP -t's verdict: its exit status and last line.
   std::pair<int, std::string> verdict(const std::string& archive) const;
 
+  // The scratch directory is drive C:, so the work directory is C:\WORK.
   std::filesystem::path work() const { return scratch_ / "work"; }
+  std::string dosPathOf(const std::filesystem::path& host) const;
   std::filesystem::path keyFile() const { return scratch_ / "key" / "QELMARK.KEY"; }
   std::map<std::string, std::string> environment;
 
@@ -36,4 +38,4 @@ class ToolFixture : public ::testing::Test {
   ScratchDir scratch_;
 };
 
-}  // namespace qel::testing
+}  // namespace qel::ziptest

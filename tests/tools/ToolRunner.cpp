@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace qel::testing {
+namespace qel::ziptest {
 
 ScratchDir::ScratchDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "qel-tools-XXXXXX").string();
@@ -103,4 +103,4 @@ std::vector<std::string> entries(const std::filesystem::path& directory) {
 
 int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
-}  // namespace qel::testing
+}  // namespace qel::ziptest

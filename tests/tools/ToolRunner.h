@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace qel::testing {
+namespace qel::ziptest {
 
 struct RunResult {
   int status = -1;
@@ -60,4 +60,4 @@ std::vector<std::string> entries(const std::filesystem::path& directory);
 // Count of lines in a text.
 int lineCount(const std::string& text);
 
-}  // namespace qel::testing
+}  // namespace qel::ziptest

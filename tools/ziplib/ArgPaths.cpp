@@ -1,41 +1,39 @@
-// Path arguments as host paths, relative to the current directory.
+// Path arguments resolved through the drive map.
 #include "ziplib/ArgPaths.h"
-
-#include <system_error>
 
 #include "toolkit/dos/DosText.h"
 #include "ziplib/ToolError.h"
 
 namespace qel::zip {
-namespace {
 
-std::filesystem::path hostPath(std::string_view argument) {
-  std::filesystem::path path{std::string(argument)};
-  if (path.is_relative()) path = std::filesystem::current_path() / path;
-  return path.lexically_normal();
+std::string dosErrorText(int code) {
+  switch (code) {
+    case dos::kFileNotFound: return "file not found";
+    case dos::kPathNotFound: return "path not found";
+    case dos::kAccessDenied: return "access denied";
+    case dos::kInvalidDrive: return "invalid drive";
+    case dos::kDriveNotReady: return "drive not ready";
+    default: return "DOS error " + std::to_string(code);
+  }
 }
 
-}  // namespace
-
-ArgPaths ArgPaths::fromEnvironment() { return ArgPaths(); }
-
 std::filesystem::path ArgPaths::existing(std::string_view argument) const {
-  std::filesystem::path path = hostPath(argument);
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) throw ToolError(std::string(argument) + ": file not found");
-  return path;
+  std::filesystem::path host;
+  if (const int code = drives_.resolveExisting(argument, host); code != 0)
+    throw ToolError(std::string(argument) + ": " + dosErrorText(code));
+  return host;
 }
 
 std::filesystem::path ArgPaths::fresh(std::string_view argument) const {
-  std::filesystem::path path = hostPath(argument);
-  std::error_code error;
-  if (!std::filesystem::is_directory(path.parent_path(), error))
-    throw ToolError(std::string(argument) + ": path not found");
-  return path;
+  std::filesystem::path host;
+  if (const int code = drives_.resolveNew(argument, host); code != 0)
+    throw ToolError(std::string(argument) + ": " + dosErrorText(code));
+  return host;
 }
 
 std::string ArgPaths::memberNameOf(const std::filesystem::path& host) const {
-  return dos::upper(host.filename().string());
+  const std::string name = drives_.dosNameOf(host);
+  return name.empty() ? dos::upper(host.filename().string()) : name;
 }
 
 }  // namespace qel::zip

@@ -1,29 +1,38 @@
-// The one place where the tools turn their path arguments into host paths.
-// An argument may be a DOS path, a name in the current directory or a host
-// path; every archive, file and directory a tool touches comes through here.
+// The one place where the tools turn their path arguments into host paths,
+// through QEL's drive map: an argument may be a DOS path (C:\BBS\GAME.ZIP,
+// any case, aliases understood), a name in the current directory, or a host
+// path beginning with "/", and it means the same file to the tools as to QEL.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "toolkit/dos/Drives.h"
+
 namespace qel::zip {
 
 class ArgPaths {
  public:
-  static ArgPaths fromEnvironment();
+  static ArgPaths fromEnvironment() { return ArgPaths(dos::Drives::fromEnvironment()); }
 
   // An existing file or directory; throws ToolError naming the argument.
   std::filesystem::path existing(std::string_view argument) const;
 
-  // Something to create (it may exist already); its parent must exist.
+  // Something to create (it may exist already); its folder must exist.
   std::filesystem::path fresh(std::string_view argument) const;
 
-  // The member name a file is stored under: its upper-case DOS base name.
+  // The member name a file is stored under: its DOS name (upper case 8.3 or
+  // its alias), without the folders.
   std::string memberNameOf(const std::filesystem::path& host) const;
 
  private:
-  ArgPaths() = default;
+  explicit ArgPaths(dos::Drives drives) : drives_(std::move(drives)) {}
+
+  dos::Drives drives_;
 };
+
+// "file not found" and the like for a DOS error code.
+std::string dosErrorText(int code);
 
 }  // namespace qel::zip
