@@ -58,6 +58,7 @@ void writeAll(int fd, std::string_view bytes) {
 }  // namespace
 
 Pager::Pager(int outFd) : out_(outFd), keyboard_(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+  if (!keyboard_ && ::isatty(STDIN_FILENO)) keyboard_.reset(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
   struct winsize size {};
   if (::ioctl(out_, TIOCGWINSZ, &size) == 0 && size.ws_row > 1 && size.ws_col > 0) {
     rows_ = size.ws_row;
@@ -70,6 +71,7 @@ bool Pager::feed(std::string_view cp437) {
     if (stopped_ || ended_) return false;
     put(static_cast<unsigned char>(c));
   }
+  if (pending_.size() >= (1u << 16)) flush();
   return !(stopped_ || ended_);
 }
 
@@ -105,7 +107,7 @@ void Pager::put(unsigned char byte) {
 void Pager::newLine() {
   pending_ += "\r\n";
   column_ = 0;
-  if (++row_ < rows_ - 1) return;
+  if (++row_ < rows_ - 1 || !keyboard_) return;  // without a keyboard the text runs through
   row_ = 0;
   if (waitForKey("-- More --  any key: next page, Esc or Q: stop") == Key::Stop) stopped_ = true;
 }
@@ -147,7 +149,7 @@ Pager::Key Pager::waitForKey(std::string_view prompt) {
 }
 
 void Pager::finish() {
-  if (!stopped_ && shown_) {
+  if (!stopped_ && shown_ && keyboard_) {
     if (column_ != 0) pending_ += "\r\n";
     waitForKey("-- End --  press any key");
   }

@@ -133,7 +133,9 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
   }
   const auto kept = static_cast<std::size_t>(std::count(gone.begin(), gone.end(), false));
   const auto fresh = static_cast<std::size_t>(std::count(replaces.begin(), replaces.end(), std::nullopt));
-  if (kept + fresh == 0) throw ToolError(archive.label() + ": that would delete every member; not changed");
+  if (kept + fresh == 0)
+    throw ToolError(archive.label() + (members.empty() ? ": the archive has no members; not changed"
+                                                       : ": that would delete every member; not changed"));
 
   // The facts come first: libzip reads only members that are not yet changed.
   std::vector<MemberFacts> facts;
