@@ -1,0 +1,77 @@
+// The exact command lines QEL builds, run through QEL's own command shell
+// against the shipped PKZIP and PKUNZIP on temporary drives, results read
+// back with Info-ZIP and Python.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include "ToolRunner.h"
+#include "toolkit/Console.h"
+#include "toolkit/DosFs.h"
+#include "toolkit/HostShell.h"
+#include "toolkit/ScriptDevice.h"
+#include "toolkit/TempDrives.h"
+
+namespace qel::ziptest {
+namespace {
+
+class QelCommandLinesTest : public qel::testing::TempDrives {
+ protected:
+  void SetUp() override {
+    // The programs see the same drives and sign with a key of this test.
+    setenv("QEL_DRIVES", ("C=" + c.string() + ";D=" + d.string()).c_str(), 1);
+    setenv("QEL_SIGNING_KEY", (top / "QELMARK.KEY").c_str(), 1);
+    setenv("QEL_BOARD_NAME", "Night Owl BBS", 1);
+    file("c/BBS/AD.TXT", "Call Night Owl BBS!\r\n");
+    file("c/BBS/COMMENT.TXT", "\x1b[1;36m\xC9\xCD\xBB Night Owl\r\n\xC8\xCD\xBC\x1b[0m\r\n\x1a");
+    file("c/FILES/src/README.TXT", "Read me.\r\n");
+    file("c/FILES/src/DOCS/MANUAL.DOC", std::string(4000, 'm'));
+    ASSERT_EQ(run({"zip", "-q", "-r", "../GAME.ZIP", "."}, c / "FILES" / "src").status, 0);
+    int error = -1;
+    CHANGEDIR(dosFs, "C:\\FILES", error);
+    ASSERT_EQ(error, 0);
+  }
+  void TearDown() override {
+    unsetenv("QEL_DRIVES");
+    unsetenv("QEL_SIGNING_KEY");
+    unsetenv("QEL_BOARD_NAME");
+  }
+  RunResult check(const std::vector<std::string>& argv) const { return run(argv, c / "FILES"); }
+
+  ScriptDevice device;
+  Console console{device};
+  DosFs dosFs{dos::Drives(driveMap())};
+  HostShell shell{console, dosFs, std::string(QEL_TOOLS_DIR) + ":/usr/bin:/bin"};
+};
+
+TEST_F(QelCommandLinesTest, ProcessingListingDeletionAndScanLinesDoWhatQelReliesOn) {
+  const std::filesystem::path archive = c / "FILES" / "GAME.ZIP";
+  const struct timespec old[2] = {{700000000, 0}, {700000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, archive.c_str(), old, 0), 0);
+
+  EXPECT_EQ(shell.run("PKZIP -!ka GAME.ZIP C:\\BBS\\AD.TXT > NUL"), 0);
+  EXPECT_EQ(shell.run("PKZIP -!kz GAME.ZIP < C:\\BBS\\COMMENT.TXT > NUL"), 0);
+  EXPECT_EQ(snapshot(archive).modified.tv_sec, 700000000);
+  EXPECT_EQ(check({"unzip", "-tq", "GAME.ZIP"}).status, 0);
+  EXPECT_EQ(check({"python3", "-c", "import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile('GAME.ZIP').comment)"}).out,
+            "\x1b[1;36m\xC9\xCD\xBB Night Owl\r\n\xC8\xCD\xBC\x1b[0m\r\n");
+  EXPECT_EQ(check({toolPath("PKUNZIP").string(), "-t", "GAME.ZIP"}).status, 0);
+
+  EXPECT_EQ(shell.run("PKZIP -vb C:\\FILES\\GAME.ZIP > QELZIP.LIS"), 0);
+  const std::string listing = readFile(c / "FILES" / "QELZIP.LIS");
+  EXPECT_NE(listing.find("\n ------"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("  DOCS/MANUAL.DOC\n"), std::string::npos) << listing;
+
+  EXPECT_EQ(shell.run("PKZIP -d C:\\FILES\\GAME.ZIP DOCS/MANUAL.DOC > NUL"), 0);
+  EXPECT_EQ(check({"zipinfo", "-1", "GAME.ZIP"}).out.find("DOCS/MANUAL.DOC"), std::string::npos);
+  EXPECT_EQ(shell.run("PKZIP -!d GAME.ZIP QEL.PRO > NUL"), 0);
+  EXPECT_EQ(shell.run("PKZIP -!z GAME.ZIP < NUL > NUL"), 0);
+  EXPECT_EQ(check({toolPath("PKUNZIP").string(), "-t", "GAME.ZIP"}).status, 0);
+
+  EXPECT_EQ(shell.run("PKUNZIP -dq GAME.ZIP C:\\FILES\\QEL-DIR > NUL"), 0);
+  EXPECT_EQ(readFile(c / "FILES" / "QEL-DIR" / "AD.TXT"), "Call Night Owl BBS!\r\n");
+  EXPECT_EQ(readFile(c / "FILES" / "QEL-DIR" / "README.TXT"), "Read me.\r\n");
+}
+
+}  // namespace
+}  // namespace qel::ziptest
