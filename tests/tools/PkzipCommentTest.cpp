@@ -50,12 +50,18 @@ TEST_F(PkzipCommentTest, AnsiArtIsStoredExactlyUpToTheDosEndOfFileByteTouchingOn
   EXPECT_EQ(readFile(work() / "game.zip"), before);
 }
 
-TEST_F(PkzipCommentTest, AnArchiveWithoutThisBoardsMarkIsRewrittenAndStamped) {
+TEST_F(PkzipCommentTest, AnArchiveWithoutThisBoardsMarkIsRewrittenAndStampedAndLaterRewritesKeepTheComment) {
   const std::string before = members("game.zip");
-  ASSERT_EQ(pkzip({"-!z", "game.zip"}, "Welcome\r\n").status, 0);
-  EXPECT_EQ(comment(), "Welcome\r\n");
+  const std::string welcome = "\xB0\xB1\xB2 Welcome \xB2\xB1\xB0\r\n";
+  ASSERT_EQ(pkzip({"-!z", "game.zip"}, welcome).status, 0);
+  EXPECT_EQ(comment(), welcome);
   EXPECT_EQ(members("game.zip"), before);
   EXPECT_EQ(verdict("game.zip").first, 0);
+
+  put("bbsad.txt", "Call us!\r\n");
+  ASSERT_EQ(pkzip({"-!ka", "game.zip", "bbsad.txt"}).status, 0);
+  ASSERT_EQ(pkzip({"-d", "game.zip", "readme.txt"}).status, 0);
+  EXPECT_EQ(comment(), welcome);
 }
 
 TEST_F(PkzipCommentTest, TheLongestCommentFitsAndAnythingLongerOrMisleadingIsRefused) {
