@@ -42,7 +42,9 @@ TEST_F(PkzipStampTest, AddingTheAdvertisementKeepsDateAndModeAndStampsAMarkThatV
   put("bbs/bbsad.txt", "Call Night Owl BBS!\r\n");
   ASSERT_EQ(::chmod((work() / "game.zip").c_str(), 0640), 0);
   const bool superuser = ::geteuid() == 0;  // only the superuser can give the archive away
-  if (superuser) ASSERT_EQ(::chown((work() / "game.zip").c_str(), 4242, 4343), 0);
+  if (superuser) {
+    ASSERT_EQ(::chown((work() / "game.zip").c_str(), 4242, 4343), 0);
+  }
   const struct timespec old[2] = {{981173045, 0}, {981173045, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, (work() / "game.zip").c_str(), old, 0), 0);
   const Snapshot before = snapshot(work() / "game.zip");
@@ -60,7 +62,9 @@ TEST_F(PkzipStampTest, AddingTheAdvertisementKeepsDateAndModeAndStampsAMarkThatV
   EXPECT_EQ(after.mode & 07777, 0640u);
   struct stat owner {};
   ASSERT_EQ(::stat((work() / "game.zip").c_str(), &owner), 0);
-  if (superuser) EXPECT_EQ(std::make_pair(owner.st_uid, owner.st_gid), std::make_pair(uid_t{4242}, gid_t{4343}));
+  if (superuser) {
+    EXPECT_EQ(std::make_pair(owner.st_uid, owner.st_gid), std::make_pair(uid_t{4242}, gid_t{4343}));
+  }
 
   const RunResult fingerprint = pkzip({"-!f"});
   const std::string shown = fingerprint.out.substr(fingerprint.out.find("Fingerprint: ") + 13, 39);
