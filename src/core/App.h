@@ -30,6 +30,9 @@ struct App {
   std::string AbortFlag;              // "Y" after Escape stopped a run
   int SettingsPage = 1;               // page of the settings panel, 1 or 2
   std::string ConfigStatus;           // "Done" or "Not Done"
+  // The configuration dialogue's answers so far: empty at start, kept after
+  // a rejected dialogue, emptied after a confirmed one.
+  Settings configCopies;
 
   std::mt19937 random{std::random_device{}()};  // pivots of the ZIP list sort
 
