@@ -36,6 +36,13 @@ class CoreFixture : public TempDrives {
     bytes << in.rdbuf();
     return bytes.str();
   }
+  // Whether any presented frame showed the text on any row.
+  bool everShown(const std::string& text) const {
+    for (int r = 1; r <= kRows; ++r) {
+      if (frameShowing(r, text)) return true;
+    }
+    return false;
+  }
   std::string row(int r, int first = 1, int last = kColumns) const { return cellText(console, r, first, last); }
   int attr(int r, int column) const { return attrAt(console, r, column); }
 

@@ -1,0 +1,74 @@
+// ConfigPath and the work directory from the command line.
+#include "core/StartUp.h"
+
+#include "screens/ChangeWorkDir.h"
+#include "toolkit/DosFs.h"
+#include "toolkit/Primitives.h"
+#include "toolkit/Screen.h"
+#include "toolkit/TextRoutines.h"
+
+namespace qel {
+namespace {
+
+constexpr std::string_view kConfigName = "QEL.CFG";
+
+void showMissingDirectoryCaution(App& app, const std::string& directory) {
+  Console& console = app.console;
+  console.setColours(LightRed, Black);
+  console.clearScreen();
+  app.settings.sound = "Yes";
+  ALERTSOUND(console, app.settings);
+  console.printLine();
+  DIVIDER(console);
+  console.printLine();
+  console.setColours(LightRed + 16, Black);
+  console.print("Caution: ");
+  console.setColours(LightRed, Black);
+  console.printLine("Unable to locate the sub-directory given as the command line option");
+  console.print("         => ");
+  console.setColours(Yellow, Black);
+  console.printLine(directory);
+  console.printLine();
+  console.setColours(White, Black);
+  console.printLine("         [ Using default current directory ]");
+  console.printLine();
+  DIVIDER(console);
+  console.printLine();
+  KEYFLUSH(console);
+  PRINTAT(console, 12, 30, LightRed, Black, std::string("\xAF") + std::string(18, ' ') + "\xAE");
+  int centre = 40;
+  MARQUEE(console, 12, centre, LightBlue, Black, "Press Any Key...");
+}
+
+}  // namespace
+
+std::optional<std::string> configPathFor(const DosFs& fs, const std::optional<std::string>& homeDirectory) {
+  if (homeDirectory) {
+    std::string directory = normalisedDirectoryEntry(fs, *homeDirectory);
+    if (directory.empty() || directory.front() == '/' || !DIREXISTS(fs, directory)) return std::nullopt;
+    if (directory.back() != '\\') directory += '\\';
+    return directory + std::string(kConfigName);
+  }
+  std::string buffer(80, ' ');
+  int length = 0;
+  EXEPATH(fs, buffer, length);
+  buffer.resize(static_cast<std::size_t>(length));
+  int position = 0;
+  RINSTR(buffer, "\\", position);
+  return buffer.substr(0, static_cast<std::size_t>(position)) + std::string(kConfigName);
+}
+
+void settleWorkDirectory(App& app, const std::string& commandTail) {
+  const std::string directory = normalisedDirectoryEntry(app.fs, commandTail);
+  if (directory.empty()) return;
+
+  if (!DIREXISTS(app.fs, directory)) {
+    showMissingDirectoryCaution(app, directory);
+    return;
+  }
+  if (directory.front() != GETDRIVE(app.fs).front()) SETDRIVE(app.fs, directory);
+  int errorCode = 0;
+  CHANGEDIR(app.fs, directory, errorCode);
+}
+
+}  // namespace qel
