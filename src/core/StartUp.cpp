@@ -1,16 +1,33 @@
 // ConfigPath and the work directory from the command line.
 #include "core/StartUp.h"
 
-#include "screens/ChangeWorkDir.h"
 #include "toolkit/DosFs.h"
 #include "toolkit/Primitives.h"
 #include "toolkit/Screen.h"
 #include "toolkit/TextRoutines.h"
+#include "toolkit/dos/DosText.h"
 
 namespace qel {
 namespace {
 
 constexpr std::string_view kConfigName = "QEL.CFG";
+
+// A directory as typed: blanks trimmed, upper case, a final "\" dropped
+// unless it is a root's. A host path becomes its DOS form; one that no drive
+// holds stays as typed, since host names are case-sensitive.
+std::string typedDirectory(const DosFs& fs, const std::string& typed) {
+  const auto first = typed.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  std::string directory = typed.substr(first, typed.find_last_not_of(' ') - first + 1);
+  if (directory.front() == '/') {
+    const std::string dosForm = fs.dosFormOf(directory);
+    if (dosForm == directory) return directory;
+    directory = dosForm;
+  }
+  directory = dos::upper(directory);
+  if (directory.size() > 3 && directory.back() == '\\') directory.pop_back();
+  return directory;
+}
 
 void showMissingDirectoryCaution(App& app, const std::string& directory) {
   Console& console = app.console;
@@ -44,7 +61,7 @@ void showMissingDirectoryCaution(App& app, const std::string& directory) {
 
 std::optional<std::string> configPathFor(const DosFs& fs, const std::optional<std::string>& homeDirectory) {
   if (homeDirectory) {
-    std::string directory = normalisedDirectoryEntry(fs, *homeDirectory);
+    std::string directory = typedDirectory(fs, *homeDirectory);
     if (directory.empty() || directory.front() == '/' || !DIREXISTS(fs, directory)) return std::nullopt;
     if (directory.back() != '\\') directory += '\\';
     return directory + std::string(kConfigName);
@@ -59,7 +76,7 @@ std::optional<std::string> configPathFor(const DosFs& fs, const std::optional<st
 }
 
 void settleWorkDirectory(App& app, const std::string& commandTail) {
-  const std::string directory = normalisedDirectoryEntry(app.fs, commandTail);
+  const std::string directory = typedDirectory(app.fs, commandTail);
   if (directory.empty()) return;
 
   if (!DIREXISTS(app.fs, directory)) {
