@@ -61,7 +61,11 @@ int main(int argc, char** argv) {
     const std::optional<std::string> home = environmentValue("QEL_HOME");
     const std::optional<std::string> configPath = qel::configPathFor(fs, home);
     if (!configPath) {
-      std::fprintf(stderr, "qel: QEL_HOME names no directory QEL can use: %s\n", home->c_str());
+      if (home) {
+        std::fprintf(stderr, "qel: QEL_HOME names no directory QEL can use: %s\n", home->c_str());
+      } else {
+        std::fputs("qel: the program directory's DOS path is too long for QEL.CFG; set QEL_HOME\n", stderr);
+      }
       return 2;
     }
 

@@ -29,6 +29,11 @@ std::string typedDirectory(const DosFs& fs, const std::string& typed) {
   return directory;
 }
 
+std::optional<std::string> usable(std::string configPath) {
+  if (configPath.size() > kMaxFileName) return std::nullopt;
+  return configPath;
+}
+
 void showMissingDirectoryCaution(App& app, const std::string& directory) {
   Console& console = app.console;
   console.setColours(LightRed, Black);
@@ -64,7 +69,7 @@ std::optional<std::string> configPathFor(const DosFs& fs, const std::optional<st
     std::string directory = typedDirectory(fs, *homeDirectory);
     if (directory.empty() || directory.front() == '/' || !DIREXISTS(fs, directory)) return std::nullopt;
     if (directory.back() != '\\') directory += '\\';
-    return directory + std::string(kConfigName);
+    return usable(directory + std::string(kConfigName));
   }
   std::string buffer(80, ' ');
   int length = 0;
@@ -72,7 +77,7 @@ std::optional<std::string> configPathFor(const DosFs& fs, const std::optional<st
   buffer.resize(static_cast<std::size_t>(length));
   int position = 0;
   RINSTR(buffer, "\\", position);
-  return buffer.substr(0, static_cast<std::size_t>(position)) + std::string(kConfigName);
+  return usable(buffer.substr(0, static_cast<std::size_t>(position)) + std::string(kConfigName));
 }
 
 void settleWorkDirectory(App& app, const std::string& commandTail) {

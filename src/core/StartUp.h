@@ -14,7 +14,9 @@ namespace qel {
 // ConfigPath from the running program's own path: its directory followed by
 // "QEL.CFG"; just "QEL.CFG" when the program's path is not known. A home
 // directory (QEL_HOME: a host path or a DOS path) takes the program
-// directory's place; nullopt when it names no directory.
+// directory's place. nullopt when the home directory names no directory, or
+// when the path would be longer than a DOS file name may be (QEL.CFG could
+// then never be found again).
 std::optional<std::string> configPathFor(const DosFs& fs, const std::optional<std::string>& homeDirectory);
 
 // Makes the directory of the command tail the work directory: the tail is

@@ -130,6 +130,20 @@ TEST_F(MainLoop, ShellListAndChangeOfDirectoryDropTheSelection) {
   EXPECT_EQ(GETDIR(dosFs, ""), "D:\\NEW");
 }
 
+TEST_F(MainLoop, DirectoryWithoutZipFilesAsksForAnotherBeforeAnyCommand) {
+  dir("c/EMPTY");
+  later(" ");  // the message on the status line
+  device.after(0.5).type("C:\\FILES\r");
+  later("8 ");
+  EXPECT_EQ(run("C:\\EMPTY"), 0);
+  EXPECT_EQ(device.tones().size(), 8u);  // the no-ZIP alert, then the outcome's
+  EXPECT_TRUE(everShown("No ZIP files in current directory!"));
+  const auto waiting = awaiting();
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_EQ(testing::cellText(waiting[0], 8, 71, 74), " 3  ");
+  EXPECT_NE(testing::cellText(waiting[0], 6).find("C:\\FILES"), std::string::npos);
+}
+
 TEST_F(MainLoop, ListOfSeventyOneNamesTakesTwoPages) {
   for (int i = 4; i <= 71; ++i) {
     char name[16];
