@@ -1,19 +1,15 @@
-// A QEL program state on a scripted console and two temporary drives, with
-// the program directory C:\QEL\ and a recording shell.
+// The program state of the flow tests with its program directory C:\QEL\,
+// and helpers to read back files and presented frames.
 #pragma once
 
 #include <fstream>
 #include <sstream>
 
-#include "core/App.h"
-#include "support/ScreenProbe.h"
-#include "toolkit/DosFs.h"
-#include "toolkit/RecordingShell.h"
-#include "toolkit/TempDrives.h"
+#include "support/AppOnDrives.h"
 
 namespace qel::testing {
 
-class CoreFixture : public TempDrives {
+class CoreFixture : public AppOnDrives {
  protected:
   CoreFixture() {
     dir("c/QEL");
@@ -45,12 +41,6 @@ class CoreFixture : public TempDrives {
   }
   std::string row(int r, int first = 1, int last = kColumns) const { return cellText(console, r, first, last); }
   int attr(int r, int column) const { return attrAt(console, r, column); }
-
-  FrameRecorder device;
-  Console console{device};
-  DosFs dosFs{dos::Drives(driveMap())};
-  RecordingShell shell;
-  App app{console, dosFs, shell};
 };
 
 }  // namespace qel::testing

@@ -57,7 +57,7 @@ TEST_F(MainLoop, CommandEightEndsWithoutProcessing) {
   EXPECT_EQ(testing::cellText(*outcome, 20, 63, 63), "8");
 
   for (int cell = 0; cell < kRows * kColumns; ++cell) ASSERT_EQ(console.cells()[cell], makeCell(' ', 0x07)) << cell;
-  EXPECT_EQ(GETDIR(dosFs, ""), "C:\\FILES");
+  EXPECT_EQ(GETDIR(fs, ""), "C:\\FILES");
   EXPECT_EQ(device.pendingKeys(), 0u);
 }
 
@@ -86,7 +86,7 @@ TEST_F(MainLoop, ChangeToAMissingDirectoryChangesNothing) {
   const auto waiting = awaiting();
   ASSERT_EQ(waiting.size(), 2u);
   EXPECT_EQ(testing::cellText(waiting[1], 8, 71, 74), " 3  ");
-  EXPECT_EQ(GETDIR(dosFs, ""), "C:\\FILES");
+  EXPECT_EQ(GETDIR(fs, ""), "C:\\FILES");
 }
 
 TEST_F(MainLoop, ShellListAndChangeOfDirectoryDropTheSelection) {
@@ -127,7 +127,7 @@ TEST_F(MainLoop, ShellListAndChangeOfDirectoryDropTheSelection) {
   EXPECT_EQ(testing::cellText(waiting[3], 8, 71, 74), " 4  ");
   EXPECT_EQ(testing::cellText(waiting[3], 9, 71, 74), " 4  ");
   EXPECT_EQ(app.zipList.selectionCount, 0);
-  EXPECT_EQ(GETDIR(dosFs, ""), "D:\\NEW");
+  EXPECT_EQ(GETDIR(fs, ""), "D:\\NEW");
 }
 
 TEST_F(MainLoop, DirectoryWithoutZipFilesAsksForAnotherBeforeAnyCommand) {

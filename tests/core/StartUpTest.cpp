@@ -30,12 +30,12 @@ TEST_F(StartUp, WorkDirectoryFromTheCommandTail) {
   };
   for (const Case& test : cases) {
     int error = 0;
-    CHANGEDIR(dosFs, "C:\\", error);
-    SETDRIVE(dosFs, "C");
+    CHANGEDIR(fs, "C:\\", error);
+    SETDRIVE(fs, "C");
     settleWorkDirectory(app, test.tail);
-    EXPECT_EQ(GETDIR(dosFs, ""), test.workDir) << test.tail;
+    EXPECT_EQ(GETDIR(fs, ""), test.workDir) << test.tail;
   }
-  EXPECT_EQ(GETDIR(dosFs, "C"), "C:\\");  // d:\zips left drive C where it was
+  EXPECT_EQ(GETDIR(fs, "C"), "C:\\");  // d:\zips left drive C where it was
   EXPECT_TRUE(device.tones().empty());
   EXPECT_EQ(device.frames.size(), 0u);  // no caution on the way
 }
@@ -44,7 +44,7 @@ TEST_F(StartUp, MissingCommandLineDirectoryShowsTheCaution) {
   app.settings.sound = "No";
   device.after(1).type(" ");
   settleWorkDirectory(app, " c:\\nope\\ ");
-  EXPECT_EQ(GETDIR(dosFs, ""), "C:\\");
+  EXPECT_EQ(GETDIR(fs, ""), "C:\\");
   EXPECT_EQ(app.settings.sound, "Yes");
   EXPECT_EQ(device.tones().size(), 4u);
   EXPECT_EQ(row(2), std::string(79, '\xFE') + " ");
@@ -77,7 +77,7 @@ TEST_F(StartUp, ConfigPathFromTheProgramOrTheHomeDirectory) {
       {"C:\\NOPE", std::nullopt},
       {(top / "elsewhere").string(), std::nullopt},
   };
-  for (const Case& test : cases) EXPECT_EQ(configPathFor(dosFs, test.home), test.configPath) << test.home.value_or("-");
+  for (const Case& test : cases) EXPECT_EQ(configPathFor(fs, test.home), test.configPath) << test.home.value_or("-");
 
   // With the host root as C: the program's own directory holds QEL.CFG.
   const DosFs whole{dos::Drives({{'C', "/"}})};
