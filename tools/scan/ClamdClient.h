@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Engine.h"
-#include "UniqueFd.h"
+#include "toolkit/UniqueFd.h"
 
 namespace qel::scan {
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "UniqueFd.h"
+#include "toolkit/UniqueFd.h"
 
 extern char** environ;
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "UniqueFd.h"
+#include "toolkit/UniqueFd.h"
 
 namespace qel::scan {
 

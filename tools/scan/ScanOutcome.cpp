@@ -8,7 +8,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "UniqueFd.h"
+#include "toolkit/UniqueFd.h"
 
 namespace qel::scan {
 

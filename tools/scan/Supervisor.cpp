@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "UniqueFd.h"
+#include "toolkit/UniqueFd.h"
 
 namespace qel::scan {
 namespace {

@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "ziplib/UniqueFd.h"
+#include "toolkit/UniqueFd.h"
 
 namespace qel::zip {
 

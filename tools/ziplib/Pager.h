@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "ziplib/UniqueFd.h"
+#include "toolkit/UniqueFd.h"
 
 namespace qel::zip {
 

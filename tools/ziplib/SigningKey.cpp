@@ -13,7 +13,7 @@
 
 #include "toolkit/Cp437.h"
 #include "ziplib/ToolError.h"
-#include "ziplib/UniqueFd.h"
+#include "toolkit/UniqueFd.h"
 
 namespace qel::zip {
 namespace {

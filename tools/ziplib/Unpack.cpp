@@ -13,7 +13,7 @@
 #include "ziplib/MemberNames.h"
 #include "ziplib/Stamp.h"
 #include "ziplib/ToolError.h"
-#include "ziplib/UniqueFd.h"
+#include "toolkit/UniqueFd.h"
 
 namespace qel::zip {
 namespace {
