@@ -20,15 +20,4 @@ std::string ScanPaths::dosName(const fs::path& host) const {
   return name.empty() ? host.filename().string() : name;
 }
 
-std::string dosErrorText(int code) {
-  switch (code) {
-    case dos::kFileNotFound: return "file not found";
-    case dos::kPathNotFound: return "path not found";
-    case dos::kAccessDenied: return "access denied";
-    case dos::kInvalidDrive: return "invalid drive";
-    case dos::kDriveNotReady: return "drive not ready";
-    default: return "DOS error " + std::to_string(code);
-  }
-}
-
 }  // namespace qel::scan

@@ -37,7 +37,4 @@ class ScanPaths {
   dos::Drives drives_;
 };
 
-// "path not found" and the like, for one-line error messages.
-std::string dosErrorText(int code);
-
 }  // namespace qel::scan

@@ -44,7 +44,7 @@ void scanFolder(const ScanCommand& command, const ScanPaths& paths, std::ostream
   fs::path folder;
   if (const int code = paths.resolveExisting(command.directory, folder); code != 0) {
     outcome.failure = outcome.directory + ": " +
-                      (code == dos::kFileNotFound || code == dos::kPathNotFound ? "directory not found" : dosErrorText(code));
+                      (code == dos::kFileNotFound || code == dos::kPathNotFound ? "directory not found" : dos::dosErrorText(code));
     return;
   }
   outcome.directory = paths.shown(folder);
@@ -94,7 +94,7 @@ int runScan(const ScanCommand& command, std::ostream& out, std::ostream& err) {
   std::string reportProblem;
   fs::path report;
   if (command.reportFile) {
-    if (const int code = paths.resolveNew(*command.reportFile, report); code != 0) reportProblem = dosErrorText(code);
+    if (const int code = paths.resolveNew(*command.reportFile, report); code != 0) reportProblem = dos::dosErrorText(code);
   }
 
   ScanOutcome outcome;

@@ -32,7 +32,4 @@ class ArgPaths {
   dos::Drives drives_;
 };
 
-// "file not found" and the like for a DOS error code.
-std::string dosErrorText(int code);
-
 }  // namespace qel::zip

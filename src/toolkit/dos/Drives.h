@@ -10,14 +10,9 @@
 #include <string>
 #include <string_view>
 
-namespace qel::dos {
+#include "toolkit/dos/DosErrors.h"
 
-// DOS error codes the file services report.
-inline constexpr int kFileNotFound = 2;
-inline constexpr int kPathNotFound = 3;
-inline constexpr int kAccessDenied = 5;
-inline constexpr int kInvalidDrive = 15;
-inline constexpr int kDriveNotReady = 21;  // critical error 2 + 19
+namespace qel::dos {
 
 class Drives {
  public:
