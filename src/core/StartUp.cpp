@@ -5,29 +5,12 @@
 #include "toolkit/Primitives.h"
 #include "toolkit/Screen.h"
 #include "toolkit/TextRoutines.h"
-#include "toolkit/dos/DosText.h"
+#include "toolkit/TypedDirectory.h"
 
 namespace qel {
 namespace {
 
 constexpr std::string_view kConfigName = "QEL.CFG";
-
-// A directory as typed: blanks trimmed, upper case, a final "\" dropped
-// unless it is a root's. A host path becomes its DOS form; one that no drive
-// holds stays as typed, since host names are case-sensitive.
-std::string typedDirectory(const DosFs& fs, const std::string& typed) {
-  const auto first = typed.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  std::string directory = typed.substr(first, typed.find_last_not_of(' ') - first + 1);
-  if (directory.front() == '/') {
-    const std::string dosForm = fs.dosFormOf(directory);
-    if (dosForm == directory) return directory;
-    directory = dosForm;
-  }
-  directory = dos::upper(directory);
-  if (directory.size() > 3 && directory.back() == '\\') directory.pop_back();
-  return directory;
-}
 
 std::optional<std::string> usable(std::string configPath) {
   if (configPath.size() > kMaxFileName) return std::nullopt;

@@ -5,23 +5,11 @@
 
 #include "toolkit/DosFs.h"
 #include "toolkit/Primitives.h"
+#include "toolkit/TypedDirectory.h"
 
 namespace qel {
 
 namespace {
-
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-std::string upperCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 void drawDialogue(Console& console, const std::string& currentDir) {
   console.setColours(LightGrey, Black);
@@ -71,22 +59,6 @@ void showNotFound(Console& console, const std::string& entry) {
   }
 }
 
-// The entry as the dialogue tests it: blanks trimmed, upper case, one final
-// backslash removed when longer than three characters ("C:\" keeps it). A
-// host path that a drive holds becomes its DOS form; one that none holds is
-// kept in its own case, since host names are case-sensitive.
-std::string normalisedDirectoryEntry(const DosFs& fs, const std::string& typed) {
-  std::string entry = trimmed(typed);
-  if (!entry.empty() && entry.front() == '/') {
-    const std::string dosForm = fs.dosFormOf(entry);
-    if (dosForm == entry) return entry;  // no drive holds it
-    entry = dosForm;
-  }
-  entry = upperCase(entry);
-  if (entry.size() > 3 && entry.back() == '\\') entry.pop_back();
-  return entry;
-}
-
 }  // namespace
 
 void CHANGEWORKDIR(App& app) {
@@ -96,7 +68,7 @@ void CHANGEWORKDIR(App& app) {
 
   console.setColours(LightRed, Black);
   console.moveCursor(10, 6, true);
-  const std::string entry = normalisedDirectoryEntry(app.fs, console.readLine(true));
+  const std::string entry = typedDirectory(app.fs, console.readLine(true));
   if (entry.empty()) return;
 
   if (!DIREXISTS(app.fs, entry)) {
