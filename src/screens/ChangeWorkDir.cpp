@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/AnyKeyPrompt.h"
 #include "toolkit/DosFs.h"
 #include "toolkit/Primitives.h"
 #include "toolkit/TypedDirectory.h"
@@ -48,15 +49,7 @@ void showNotFound(Console& console, const std::string& entry) {
   console.printLine("             Path remains unchanged.");
   DIVIDER(console);
   console.printLine();
-  console.setColours(LightRed + 16, Black);
-  console.print(std::string(27, ' ') + "\xAF ");
-  console.setColours(White, Black);
-  console.print(" Press Any Key ");
-  console.setColours(LightRed + 16, Black);
-  console.print(" \xAE");
-  console.moveCursor(console.cursor().row, console.cursor().column, false);
-  while (console.readKey().empty()) {
-  }
+  anyKeyPrompt(console, {.indent = 27, .gap = 1, .hideCursor = true});
 }
 
 }  // namespace

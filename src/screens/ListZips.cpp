@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/AnyKeyPrompt.h"
 #include "toolkit/Primitives.h"
 
 namespace qel {
@@ -51,12 +52,6 @@ void printPrompt(Console& console, bool morePages) {
   console.print(" \xAE");
 }
 
-void waitForAnyKey(Console& console) {
-  console.moveCursor(console.cursor().row, console.cursor().column, false);
-  while (console.readKey().empty()) {
-  }
-}
-
 }  // namespace
 
 std::string listedName(const std::string& name) {
@@ -94,7 +89,7 @@ void LISTZIPS(App& app, const std::string& workDir, const ZipList::Slots& names,
     printRules(console);
     console.printLine();
     printPrompt(console, last < count);
-    waitForAnyKey(console);
+    waitForAnyKey(console, true);
   }
 }
 
