@@ -24,6 +24,12 @@ inline std::string cellText(const Console& console, int row, int first = 1, int 
   return cellText(console.cells(), row, first, last);
 }
 
+// The text of a whole row without its trailing blanks.
+inline std::string rowText(const Console& console, int row) {
+  const std::string text = cellText(console, row);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
 inline int attrAt(const Console& console, int row, int column) { return cellAttr(console.cellAt(row, column)); }
 inline int attrAt(const Cells& cells, int row, int column) { return cellAttr(cells[cellIndex(row, column)]); }
 

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "TempDrives.h"
+#include "support/ScreenProbe.h"
 #include "toolkit/Console.h"
 #include "toolkit/HostShell.h"
 #include "toolkit/ProgramSearch.h"
@@ -29,11 +30,7 @@ std::string contentOf(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string rowText(const Console& console, int row) {
-  std::string text;
-  for (int column = 1; column <= kColumns; ++column) text.push_back(static_cast<char>(cellChar(console.cellAt(row, column))));
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
+using testing::rowText;
 
 struct HostShellTest : testing::TempDrives {
   ScriptDevice device;

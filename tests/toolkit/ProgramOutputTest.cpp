@@ -1,6 +1,7 @@
 // A program's bytes as they appear in the console.
 #include <gtest/gtest.h>
 
+#include "support/ScreenProbe.h"
 #include "toolkit/Console.h"
 #include "toolkit/ProgramOutput.h"
 #include "toolkit/ScriptDevice.h"
@@ -8,11 +9,7 @@
 namespace qel {
 namespace {
 
-std::string rowText(const Console& console, int row) {
-  std::string text;
-  for (int column = 1; column <= kColumns; ++column) text.push_back(static_cast<char>(cellChar(console.cellAt(row, column))));
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
+using testing::rowText;
 
 TEST(ProgramOutput, BytesBecomeCp437TextAndCursorMoves) {
   struct Case {
