@@ -3,7 +3,6 @@
 //   PKUNZIP -cm ARCHIVE MEMBER  show a member's text (paged on a terminal)
 //   PKUNZIP -t ARCHIVE          test every member and the authenticity mark
 // Exit status: 0 success, 1 failure, 2 usage, 3 no mark (-t), 4 broken mark.
-#include <sodium.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +20,7 @@
 #include "ziplib/Pager.h"
 #include "ziplib/Stamp.h"
 #include "ziplib/ToolError.h"
+#include "ziplib/ToolMain.h"
 #include "ziplib/Unpack.h"
 
 namespace {
@@ -28,11 +28,6 @@ namespace {
 using namespace qel::zip;
 
 constexpr const char* kUsage = "usage: PKUNZIP -dq ARCHIVE DIR | -cm ARCHIVE MEMBER | -t ARCHIVE";
-
-void writeOut(std::string_view text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-    throw ToolError("cannot write to standard output: " + systemText(errno));
-}
 
 std::string boardOf(const MarkReport& report) {
   return report.boardName.empty() ? std::string("(no board name)") : qel::cp437::toUtf8(report.boardName);
@@ -135,18 +130,4 @@ int run(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (sodium_init() < 0) {
-    std::fputs("PKUNZIP: cannot start the cryptography library\n", stderr);
-    return kExitFailure;
-  }
-  try {
-    return run(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const ToolError& error) {
-    std::cerr << "PKUNZIP: " << error.what() << '\n';
-    return error.status();
-  } catch (const std::exception& error) {
-    std::cerr << "PKUNZIP: " << error.what() << '\n';
-    return kExitFailure;
-  }
-}
+int main(int argc, char** argv) { return toolMain("PKUNZIP", argc, argv, run); }

@@ -7,7 +7,6 @@
 //   PKZIP -!f                     show this board's key fingerprint and name
 // "k" keeps the archive's date. Nothing asks a question; any failure leaves
 // the archive as it was, says why in one line and exits non-zero.
-#include <sodium.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +23,7 @@
 #include "ziplib/Listing.h"
 #include "ziplib/SigningKey.h"
 #include "ziplib/ToolError.h"
+#include "ziplib/ToolMain.h"
 #include "ziplib/Update.h"
 
 namespace {
@@ -35,11 +35,6 @@ constexpr const char* kUsage =
     " | -d ARCHIVE NAME... | -vb ARCHIVE | -!f";
 
 constexpr unsigned char kDosEndOfFile = 26;
-
-void writeOut(std::string_view text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-    throw ToolError("cannot write to standard output: " + systemText(errno));
-}
 
 // UTF-8 on a terminal, CP437 bytes (the DOS text QEL reads) anywhere else.
 std::string forOutput(const std::string& cp437Text) {
@@ -168,18 +163,4 @@ int run(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (sodium_init() < 0) {
-    std::fputs("PKZIP: cannot start the cryptography library\n", stderr);
-    return kExitFailure;
-  }
-  try {
-    return run(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const ToolError& error) {
-    std::cerr << "PKZIP: " << error.what() << '\n';
-    return error.status();
-  } catch (const std::exception& error) {
-    std::cerr << "PKZIP: " << error.what() << '\n';
-    return kExitFailure;
-  }
-}
+int main(int argc, char** argv) { return toolMain("PKZIP", argc, argv, run); }
