@@ -2,6 +2,8 @@
 // SCAN's own ClamAV daemon and clamscan.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "ScanSupport.h"
 
 namespace qel::testing {
@@ -95,6 +97,20 @@ TEST_P(ScanTest, SubfoldersAreNotScanned) {
 
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_TRUE(Contains(run.out, "Files scanned: 1, findings: 0\n"));
+  EXPECT_FALSE(Contains(run.out, "Found"));
+}
+
+TEST_P(ScanTest, FileBeyondTheEnginesSizeLimitIsNeverPassedAsClean) {
+  const fs::path top = folder("big", {{"SMALL.EXE", "MZ harmless"}});
+  // Sparse: past ClamAV's default 100 MB file limit without using the disk.
+  fs::resize_file(top / "SMALL.EXE", 0);
+  { std::ofstream(top / "HUGE.EXE").put('M'); }
+  fs::resize_file(top / "HUGE.EXE", 120ull << 20);
+
+  const ProgramRun run = sandbox.scanFolder(top, {});
+
+  EXPECT_EQ(run.status, 2) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.out, "D:\\BIG\\HUGE.EXE  Not scanned: ")) << run.out;
   EXPECT_FALSE(Contains(run.out, "Found"));
 }
 

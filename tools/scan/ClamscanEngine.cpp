@@ -56,7 +56,8 @@ std::vector<Verdict> ClamscanEngine::scan(const std::vector<fs::path>& files) {
   for (std::size_t first = 0; first < files.size(); first += kFilesPerRun) {
     const auto begin = files.begin() + static_cast<std::ptrdiff_t>(first);
     const std::vector<fs::path> batch(begin, begin + static_cast<std::ptrdiff_t>(std::min(kFilesPerRun, files.size() - first)));
-    std::vector<std::string> arguments{"--no-summary", "--stdout", "--database=" + signatures_.directory.string()};
+    std::vector<std::string> arguments{"--no-summary", "--stdout", "--alert-exceeds-max=yes",
+                                       "--database=" + signatures_.directory.string()};
     for (const auto& file : batch) arguments.push_back(file.string());
     const Captured run = runCaptured(clamscan_, arguments);
     for (const auto& result : readResults(run.output, batch)) {

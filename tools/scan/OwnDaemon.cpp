@@ -47,7 +47,8 @@ bool writeConfig(const DaemonFiles& files, const fs::path& database) {
       << "DatabaseDirectory " << database.string() << "\n"
       << "LogFile " << files.log().string() << "\n"
       << "LogTime yes\n"
-      << "SelfCheck 600\n";
+      << "SelfCheck 600\n"
+      << "AlertExceedsMax yes\n";
   return static_cast<bool>(out.flush());
 }
 
