@@ -71,7 +71,10 @@ void settleWorkDirectory(App& app, const std::string& commandTail) {
     showMissingDirectoryCaution(app, directory);
     return;
   }
-  if (directory.front() != GETDRIVE(app.fs).front()) SETDRIVE(app.fs, directory);
+  // Only a drive letter with its colon names a drive: a relative "DATA" must
+  // not select drive D: and then change directory there.
+  const bool namesDrive = directory.size() >= 2 && directory[1] == ':';
+  if (namesDrive && directory.front() != GETDRIVE(app.fs).front()) SETDRIVE(app.fs, directory);
   int errorCode = 0;
   CHANGEDIR(app.fs, directory, errorCode);
 }

@@ -11,6 +11,7 @@ namespace {
 struct StartUp : testing::CoreFixture {
   StartUp() {
     dir("c/FILES");
+    dir("c/DATA");
     dir("d/ZIPS");
   }
 };
@@ -26,6 +27,7 @@ TEST_F(StartUp, WorkDirectoryFromTheCommandTail) {
       {"  c:\\files\\  ", "C:\\FILES"},
       {"C:\\", "C:\\"},
       {(c / "FILES").string() + "/", "C:\\FILES"},
+      {"data", "C:\\DATA"},  // relative: its first letter names no drive
       {"d:\\zips", "D:\\ZIPS"},
   };
   for (const Case& test : cases) {
