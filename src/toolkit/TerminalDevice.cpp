@@ -2,6 +2,7 @@
 #include "toolkit/TerminalDevice.h"
 
 #include <curses.h>
+#include <unistd.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <time.h>
@@ -40,6 +41,15 @@ bool usableTerminal() {
   // Without cursor addressing (a "dumb" terminal) no screen can be drawn.
   const char* address = tigetstr(const_cast<char*>("cup"));
   return address != nullptr && address != reinterpret_cast<char*>(-1);
+}
+
+void writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 std::string capability(const char* name) {
@@ -244,7 +254,18 @@ void TerminalDevice::beep() { ringBell(); }
 
 int TerminalDevice::handOver(const std::function<int()>& run) {
   def_prog_mode();
-  endwin();
+  // A DOS program runs on the screen QEL drew ("Type 'EXIT' to return to
+  // QEL" stays above the shell's prompt). endwin() would leave the alternate
+  // screen, so only the terminal modes go back to the operator's; the child
+  // finds the cursor where the console put it, with plain colours.
+  reset_shell_mode();
+  std::string place = capability("sgr0");
+  const std::string move = capability("cup");
+  if (!move.empty()) {
+    if (const char* at = tiparm(move.c_str(), cursor_.row - 1, cursor_.column - 1)) place += at;
+  }
+  place += capability("cnorm");
+  writeAll(outputFd_, place);
   // Takes the terminal back however run() ends.
   struct TakeBack {
     TerminalDevice& device;

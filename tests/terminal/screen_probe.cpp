@@ -55,7 +55,10 @@ int main(int argc, char** argv) {
     const std::string key = console.readKey();
     if (key.empty()) continue;
     if (key == "\x11") return 0;                                           // Ctrl-Q
-    if (key == "\x12") console.handOver(childReadsALine);                  // Ctrl-R
+    if (key == "\x12") {                                                    // Ctrl-R
+      console.moveCursor(kEchoRow, 1);  // the child writes from here, over the screen
+      console.handOver(childReadsALine);
+    }
     if (key == "\x16") {                                                    // Ctrl-V
       console.moveCursor(console.cursor().row, console.cursor().column, !console.cursor().visible);
     }

@@ -1,7 +1,7 @@
 # QEL itself on a real terminal: a first start answered through the
 # configuration dialogue, the main screen, the ZIP list (command 5), a change
 # of work directory to a host path (command 3), the settings page (space),
-# and the exit without processing (command 8) with status 0.
+# the shell (command 7) and the exit without processing (command 8) with status 0.
 source "$(dirname "$0")/tmux_lib.sh"
 qel="$1/qel"
 "$here/../../scripts/make-demo" "$work/demo"
@@ -9,7 +9,7 @@ mkdir -p "$work/other"
 for name in ONE TWO; do python3 -c "import zipfile,sys; zipfile.ZipFile(sys.argv[1], 'w').writestr('$name.TXT', 'x')" "$work/other/$name.ZIP"; done
 home="$work/demo/home"
 
-start_pane tmux-256color env QEL_HOME="$home" "$qel" "$work/demo/files"
+start_pane tmux-256color env QEL_HOME="$home" SHELL=/bin/sh "$qel" "$work/demo/files"
 
 # First start: no QEL.CFG.
 wait_for "Unable to locate QEL.CFG configuration file"
@@ -62,6 +62,19 @@ keys Enter
 wait_for "Total files found = 2"
 row_text 9 | grep -F "Files selected    = 2" >/dev/null || fail "row 9: $(row_text 9)"
 row_text 10 | grep -F "Keep old ZIP file date" >/dev/null || fail "the settings page did not stay: $(row_text 10)"
+
+# Command 7: the operator's shell runs under the box that says how to leave.
+keys 7
+wait_for "Type 'EXIT' to return to QEL"
+sleep 0.5
+keys -l "echo SHELL-RAN"
+keys Enter
+for _ in $(seq 50); do screen_text | grep -qx "SHELL-RAN" && break; sleep 0.1; done
+screen_text | grep -qx "SHELL-RAN" || fail "the shell did not run the command"
+expect_row 3 "█        Type 'EXIT' to return to QEL          █"
+keys -l "EXIT"
+keys Enter
+wait_for "Awaiting Command"
 
 # Command 8: the outcome, a key, and status 0.
 keys 8

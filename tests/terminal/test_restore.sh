@@ -22,13 +22,14 @@ for signal in TERM HUP INT QUIT SEGV; do
   wait_for "EXITED=$((128 + $(kill -l "$signal")))"
 done
 
-# A child gets the terminal in its normal modes; Ctrl-C meant for it leaves
-# the program running; afterwards the whole screen is back.
+# A child gets the terminal in its normal modes, on the screen QEL drew (as a
+# DOS program wrote over the same screen); Ctrl-C meant for it leaves the
+# program running; afterwards the whole screen is back.
 start_pane tmux-256color "$probe"
 wait_for "KEYS 0:"
 keys C-r
 wait_for "CHILD RAN - press Enter"
-[[ $(pane_flag alternate_on) == 0 ]] || fail "the child runs on the alternate screen"
+expect_row 2 '█ ░▒▓█ Q.E.L. - ZIP Archive Preparation for Bulletin Boards          v3.0 █▓▒░ █'
 keys h i Enter
 wait_for "KEYS 1: 18"
 expect_row 2 '█ ░▒▓█ Q.E.L. - ZIP Archive Preparation for Bulletin Boards          v3.0 █▓▒░ █'
