@@ -94,9 +94,16 @@ std::string Console::readLine(bool newLineAfter) {
     auto ch = static_cast<unsigned char>(key[0]);
     if (ch == 13) break;
     if (ch == 8) {
-      if (!line.empty() && cursor_.column > 1) {
+      if (!line.empty()) {
         line.pop_back();
-        --cursor_.column;
+        // A line that wrapped takes its last character back from the end of
+        // the row above.
+        if (cursor_.column > 1) {
+          --cursor_.column;
+        } else if (cursor_.row > 1) {
+          --cursor_.row;
+          cursor_.column = kColumns;
+        }
         cells_[cellIndex(cursor_.row, cursor_.column)] = makeCell(' ', attribute_);
       }
       continue;

@@ -66,6 +66,15 @@ TEST_F(ConsoleTest, ReadLineEchoesAndHonoursBackspace) {
   EXPECT_EQ(rowText(console, 10), "    AC");
   EXPECT_EQ(console.cursor().row, 10);
   EXPECT_EQ(console.cursor().column, 7);
+
+  // A line that wrapped onto the next row is taken back across the wrap.
+  device.type("WXYZ\b\b\bQ\r");
+  console.moveCursor(12, 78);
+  EXPECT_EQ(console.readLine(true), "WQ");
+  EXPECT_EQ(rowText(console, 12).substr(77), "WQ");
+  EXPECT_EQ(rowText(console, 13), "");
+  EXPECT_EQ(console.cursor().row, 13);
+  EXPECT_EQ(console.cursor().column, 1);
 }
 
 TEST_F(ConsoleTest, KeysPeekFlushAndExtended) {
