@@ -130,6 +130,25 @@ TEST_F(MainLoop, ShellListAndChangeOfDirectoryDropTheSelection) {
   EXPECT_EQ(GETDIR(fs, ""), "D:\\NEW");
 }
 
+TEST_F(MainLoop, ChangedSettingsHaveTheirFilesCheckedAtOnce) {
+  later("4");
+  // [1] names a file that is not there, [2] to [6] No; confirmed, not saved.
+  device.after(0.5).type("Ygone.txt\r").type("NNNNN").type("Y").type("N").type(" ");
+  device.after(3).type(" ");  // the caution, after its beeps
+  later("8 ");
+  EXPECT_EQ(run(), 0);
+
+  const Cells* caution = frameShowing(3, "Caution - Unable to locate ZIP comment file!");
+  ASSERT_TRUE(caution);
+  EXPECT_EQ(testing::cellText(*caution, 5, 1, 28), "          => C:\\QEL\\GONE.TXT");
+  EXPECT_EQ(testing::cellText(*caution, 14, 1, 39), std::string(22, ' ') + "\xAF Press Any Key \xAE");
+  EXPECT_EQ(app.settings.addComment, "No");
+  EXPECT_EQ(app.settings.commentFile, "GONE.TXT");
+  EXPECT_EQ(fileBytes(configFile()), kExample);
+  EXPECT_EQ(awaiting().size(), 2u);
+  EXPECT_EQ(device.pendingKeys(), 0u);
+}
+
 TEST_F(MainLoop, DirectoryWithoutZipFilesAsksForAnotherBeforeAnyCommand) {
   dir("c/EMPTY");
   later(" ");  // the message on the status line

@@ -122,25 +122,39 @@ TEST_F(SettingsFlow, NamesAreTrimmedAndUpperCasedAndTheBandKeepsItsFrame) {
             "\"3.0\",\"Yes\",\"COMMENT.TXT\",\"Yes\",\"No\",\"No\",\"No\",\"No\",\"Yes\",\"BBSAD.TXT\",\"No\",\"No\"\r\n");
 }
 
-TEST_F(SettingsFlow, RejectedSummaryAndDeclinedSaveKeepTheFile) {
+TEST_F(SettingsFlow, SummaryRejectedThenSaveDeclinedThenSaveAccepted) {
   file("c/QEL/QEL.CFG", kExample);
   app.settings = *settingsFromItems(configItems(kExample));
 
-  device.type("YBBS.TXT\r").type("NNNNN").type("N");  // [1] named, then reject
+  device.type("YBBS.TXT\r").type("YAD.TXT\r").type("NNNN").type("N");  // [1] and [2] named, then reject
   CONFIGMENU(app, app.ConfigPath);
   EXPECT_EQ(app.ConfigStatus, "Not Done");
   EXPECT_EQ(app.settings.addComment, "No");
   EXPECT_EQ(app.configCopies.commentFile, "BBS.TXT");  // kept for the next dialogue
+  EXPECT_EQ(app.configCopies.adFile, "AD.TXT");
 
-  // "No" to [1] keeps the name typed before; "No" to saving keeps the file.
+  // "No" to [1] keeps the name typed before, "No" to [2] drops it; "No" to
+  // saving keeps the file.
   device.type("NNNNNN\r").type("N").type(" ");
   CONFIGMENU(app, app.ConfigPath);
   EXPECT_EQ(app.ConfigStatus, "Done");
   EXPECT_EQ(app.settings.commentFile, "BBS.TXT");
+  EXPECT_EQ(app.settings.adFile, "");
   EXPECT_EQ(app.settings.keepDate, "No");
   EXPECT_EQ(row(20, 4, 43), "Save settings to disk........ (Y/n)? No ");
   EXPECT_EQ(row(20, 50, 77), std::string(28, ' '));
   EXPECT_EQ(fileBytes(configFile()), kExample);
+
+  // "Yes" to saving replaces the file.
+  device.type("NNNNNY\r").type("Y").type(" ");
+  CONFIGMENU(app, app.ConfigPath);
+  EXPECT_EQ(row(20, 4, 43), "Save settings to disk........ (Y/n)? Yes");
+  EXPECT_EQ(attr(20, 41), 0x1C);
+  EXPECT_EQ(row(20, 50, 77), "* Configuration file saved *");
+  EXPECT_EQ(attr(20, 50), 0x1F);
+  EXPECT_EQ(fileBytes(configFile()),
+            "\"3.0\",\"No\",\"\",\"No\",\"\",\"\",\"\",\"No\",\"No\",\"\",\"No\",\"Yes\"\r\n");
+  EXPECT_EQ(device.pendingKeys(), 0u);
 }
 
 TEST_F(SettingsFlow, MissingCommentAndAdFilesShareOneScreen) {
