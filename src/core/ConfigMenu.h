@@ -8,8 +8,11 @@
 
 namespace qel {
 
-// Longest file name the dialogue's prompts accept: the rest of the prompt's row.
-inline constexpr std::size_t kMaxSettingFileName = 36;
+// Longest file name the dialogue's prompts accept: the room the settings
+// panel gives a file name (columns 36 to 49). Any DOS name, 8.3, fits with
+// a blank to spare on either side; a longer one would run over the panel's
+// divider and the summary box's frame.
+inline constexpr std::size_t kMaxSettingFileName = 14;
 
 // Runs the dialogue once. Confirmed: app.settings holds the answers, the file
 // at configPath is written (asking first when it exists), ConfigStatus is

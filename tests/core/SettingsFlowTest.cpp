@@ -120,6 +120,12 @@ TEST_F(SettingsFlow, NamesAreTrimmedAndUpperCasedAndTheBandKeepsItsFrame) {
   EXPECT_EQ(attr(8, 52), 0x1C);
   EXPECT_EQ(fileBytes(configFile()),
             "\"3.0\",\"Yes\",\"COMMENT.TXT\",\"Yes\",\"No\",\"No\",\"No\",\"No\",\"Yes\",\"BBSAD.TXT\",\"No\",\"No\"\r\n");
+
+  // A name longer than the screens have room for stops being taken.
+  device.type("Ylong-comment-name.txt\r").type("NNNNN").type("\rN ");
+  CONFIGMENU(app, app.ConfigPath);
+  EXPECT_EQ(app.settings.commentFile, "LONG-COMMENT-N");
+  EXPECT_EQ(row(8, 52, 80), "LONG-COMMENT-N" + std::string(14, ' ') + "\xDB");
 }
 
 TEST_F(SettingsFlow, SummaryRejectedThenSaveDeclinedThenSaveAccepted) {
