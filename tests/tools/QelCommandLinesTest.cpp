@@ -73,5 +73,59 @@ TEST_F(QelCommandLinesTest, ProcessingListingDeletionAndScanLinesDoWhatQelRelies
   EXPECT_EQ(readFile(c / "FILES" / "QEL-DIR" / "README.TXT"), "Read me.\r\n");
 }
 
+// The member names QEL takes from column 48 of the listing: every line after
+// the first " ------" line but the last two.
+std::vector<std::string> listedNames(const std::string& listing) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < listing.size();) {
+    const std::size_t end = listing.find('\n', start);
+    lines.push_back(listing.substr(start, end - start));
+    start = end == std::string::npos ? listing.size() : end + 1;
+  }
+  std::size_t at = 0;
+  while (at < lines.size() && lines[at].compare(0, 7, " ------") != 0) ++at;
+  std::vector<std::string> names;
+  for (std::size_t i = at + 1; i + 2 < lines.size(); ++i) names.push_back(lines[i].size() >= 48 ? lines[i].substr(47) : "");
+  return names;
+}
+
+// Names made on other systems hold blanks, folders and non-ASCII letters;
+// QEL passes each as listed, unquoted, so the shell splits it into words.
+TEST_F(QelCommandLinesTest, EveryListedNameCanBeViewedAndDeletedAsQelPassesIt) {
+  ASSERT_EQ(check({"python3", "-c", R"(
+import zipfile
+with zipfile.ZipFile('PYARC.ZIP', 'w', zipfile.ZIP_DEFLATED) as z:
+    for name in ['READ ME.TXT', 'My Docs/notes.txt', 'two  blanks.txt', 'caf\u00e9.txt', 'deep/er/file.bin', 'KEEP.TXT']:
+        z.writestr(name, 'text of ' + name)
+)"}).status, 0);
+  ASSERT_EQ(shell.run("PKZIP -vb C:\\FILES\\PYARC.ZIP > QELZIP.LIS"), 0);
+  const std::vector<std::string> names = listedNames(readFile(c / "FILES" / "QELZIP.LIS"));
+  ASSERT_EQ(names.size(), 6u);
+  for (const std::string& name : names) {
+    if (name == "KEEP.TXT") continue;
+    EXPECT_EQ(shell.run("PKUNZIP -cm PYARC.ZIP " + name), 0) << name;
+    EXPECT_EQ(shell.run("PKZIP -d C:\\FILES\\PYARC.ZIP " + name + " > NUL"), 0) << name;
+  }
+  EXPECT_EQ(check({"unzip", "-tq", "PYARC.ZIP"}).status, 0);
+  EXPECT_EQ(check({"zipinfo", "-1", "PYARC.ZIP"}).out, "KEEP.TXT\n");
+}
+
+// Words that name a member together and members each on their own are
+// refused, never guessed; quotes make the name one word.
+TEST_F(QelCommandLinesTest, NameThatMayBeOneOrSeveralIsRefusedUntilQuoted) {
+  ASSERT_EQ(check({"python3", "-c", R"(
+import zipfile
+with zipfile.ZipFile('AB.ZIP', 'w') as z:
+    for name in ['A', 'B', 'A B', 'C']:
+        z.writestr(name, name)
+)"}).status, 0);
+  const Snapshot before = snapshot(c / "FILES" / "AB.ZIP");
+  EXPECT_NE(shell.run("PKZIP -d C:\\FILES\\AB.ZIP A B > NUL"), 0);
+  EXPECT_NE(shell.run("PKZIP -!d AB.ZIP A B > NUL"), 0);
+  EXPECT_EQ(snapshot(c / "FILES" / "AB.ZIP"), before);
+  EXPECT_EQ(shell.run("PKZIP -d C:\\FILES\\AB.ZIP \"A B\" > NUL"), 0);
+  EXPECT_EQ(check({"zipinfo", "-1", "AB.ZIP"}).out, "A\nB\nC\n");
+}
+
 }  // namespace
 }  // namespace qel::ziptest

@@ -93,18 +93,25 @@ int test(const std::vector<std::string>& args, const ArgPaths& paths) {
   return kExitFailure;
 }
 
+// The member name is the rest of the line: a name with blanks comes as
+// several words.
 int show(const std::vector<std::string>& args, const ArgPaths& paths) {
-  if (args.size() != 3) throw ToolError(kUsage, kExitUsage);
+  if (args.size() < 3) throw ToolError(kUsage, kExitUsage);
   const Archive archive = Archive::open(paths.existing(args[1]), false);
   const std::vector<Member> members = archive.members();
+  const std::vector<std::string> names = namesFromWords({args.begin() + 2, args.end()}, members);
   const Member* found = nullptr;
   for (const Member& member : members) {
-    if (namesMember(args[2], member)) {
+    if (names.size() == 1 && namesMember(names.front(), member)) {
       found = &member;
       break;
     }
   }
-  if (found == nullptr) throw ToolError(args[2] + ": no such member in " + archive.label());
+  if (found == nullptr) {
+    std::string wanted = args[2];
+    for (std::size_t i = 3; i < args.size(); ++i) wanted += " " + args[i];
+    throw ToolError(wanted + ": no such member in " + archive.label());
+  }
   if (!::isatty(STDOUT_FILENO)) {
     archive.read(*found, [](std::string_view bytes) {
       writeOut(bytes);

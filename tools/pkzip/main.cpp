@@ -3,6 +3,8 @@
 //   PKZIP -![k]d ARCHIVE NAME...  delete members (a name may match nothing), stamp
 //   PKZIP -![k]z ARCHIVE < TEXT   set the comment from standard input, stamp
 //   PKZIP -d ARCHIVE NAME...      delete members, no stamp
+// A member name that holds blanks may come as several words (see
+// namesFromWords), as QEL passes member names straight from the listing.
 //   PKZIP -vb ARCHIVE             brief verbose listing
 //   PKZIP -!f                     show this board's key fingerprint and name
 // "k" keeps the archive's date. Nothing asks a question; any failure leaves
@@ -21,6 +23,7 @@
 #include "ziplib/Archive.h"
 #include "ziplib/EndRecord.h"
 #include "ziplib/Listing.h"
+#include "ziplib/MemberNames.h"
 #include "ziplib/SigningKey.h"
 #include "ziplib/ToolError.h"
 #include "ziplib/ToolMain.h"
@@ -115,7 +118,7 @@ int stamp(const StampOption& option, const std::vector<std::string>& args, const
       request.add.push_back(FileToAdd{file, paths.memberNameOf(file)});
     }
   } else if (option.action == 'D') {
-    request.remove.assign(args.begin() + 2, args.end());
+    request.remove = namesFromWords({args.begin() + 2, args.end()}, archive.members());
   } else {
     comment = readComment();
     checkComment(comment);
@@ -146,7 +149,7 @@ int run(const std::vector<std::string>& args) {
     if (args.size() < 3) throw ToolError(kUsage, kExitUsage);
     Archive archive = Archive::open(paths.existing(args[1]), true);
     UpdateRequest request;
-    request.remove.assign(args.begin() + 2, args.end());
+    request.remove = namesFromWords({args.begin() + 2, args.end()}, archive.members());
     request.everyNameMustMatch = true;
     updateArchive(archive, request, nullptr);
     writeOut(args[1] + ": done\n");

@@ -1,8 +1,11 @@
 // Matching, listing and checking member names.
 #include "ziplib/MemberNames.h"
 
+#include <algorithm>
+
 #include "toolkit/Cp437.h"
 #include "toolkit/dos/DosText.h"
+#include "ziplib/ToolError.h"
 
 namespace qel::zip {
 namespace {
@@ -14,6 +17,28 @@ std::string folded(std::string_view name) {
   return result;
 }
 
+// The same, with every run of blanks and tabs one blank and none at the
+// ends: how a name looks once a command line has split it into words.
+std::string blankFolded(std::string_view name) {
+  std::string result;
+  for (const char c : folded(name)) {
+    if (c == ' ' || c == '\t') {
+      if (!result.empty() && result.back() != ' ') result.push_back(' ');
+    } else {
+      result.push_back(c);
+    }
+  }
+  if (!result.empty() && result.back() == ' ') result.pop_back();
+  return result;
+}
+
+bool matches(std::string_view argument, const Member& member, std::string (*fold)(std::string_view)) {
+  const std::string wanted = fold(argument);
+  const std::string wantedDos = fold(cp437::fromUtf8(argument));
+  return wanted == fold(member.rawName) || wanted == fold(member.utf8Name) || wanted == fold(member.dosName) ||
+         wantedDos == fold(member.dosName);
+}
+
 bool isDriveLetter(std::string_view component) {
   return component.size() >= 2 && component[1] == ':' &&
          ((component[0] >= 'A' && component[0] <= 'Z') || (component[0] >= 'a' && component[0] <= 'z'));
@@ -21,11 +46,22 @@ bool isDriveLetter(std::string_view component) {
 
 }  // namespace
 
-bool namesMember(std::string_view argument, const Member& member) {
-  const std::string wanted = folded(argument);
-  const std::string wantedDos = folded(cp437::fromUtf8(argument));
-  return wanted == folded(member.rawName) || wanted == folded(member.utf8Name) || wanted == folded(member.dosName) ||
-         wantedDos == folded(member.dosName);
+bool namesMember(std::string_view argument, const Member& member) { return matches(argument, member, folded); }
+
+std::vector<std::string> namesFromWords(const std::vector<std::string>& words, const std::vector<Member>& members) {
+  if (words.size() < 2) return words;
+  std::string joined = words.front();
+  for (std::size_t i = 1; i < words.size(); ++i) joined += " " + words[i];
+  std::vector<const Member*> whole;
+  for (const Member& member : members)
+    if (matches(joined, member, blankFolded)) whole.push_back(&member);
+  if (whole.empty()) return words;
+  const bool eachWordNamesOne = std::all_of(words.begin(), words.end(), [&](const std::string& word) {
+    return std::any_of(members.begin(), members.end(), [&](const Member& member) { return namesMember(word, member); });
+  });
+  if (whole.size() > 1 || eachWordNamesOne)
+    throw ToolError("\"" + joined + "\" may be one member name or several: put the name in double quotes; not changed");
+  return {whole.front()->rawName};
 }
 
 std::string listedName(const Member& member) {
