@@ -89,18 +89,20 @@ std::vector<std::string> listedNames(const std::string& listing) {
   return names;
 }
 
-// Names made on other systems hold blanks, folders and non-ASCII letters;
-// QEL passes each as listed, unquoted, so the shell splits it into words.
+// Names made on other systems hold blanks, folders, control bytes and
+// letters beyond CP437; QEL passes each as listed, unquoted, so the shell
+// splits it into words and drops a trailing blank.
 TEST_F(QelCommandLinesTest, EveryListedNameCanBeViewedAndDeletedAsQelPassesIt) {
   ASSERT_EQ(check({"python3", "-c", R"(
 import zipfile
 with zipfile.ZipFile('PYARC.ZIP', 'w', zipfile.ZIP_DEFLATED) as z:
-    for name in ['READ ME.TXT', 'My Docs/notes.txt', 'two  blanks.txt', 'caf\u00e9.txt', 'deep/er/file.bin', 'KEEP.TXT']:
+    for name in ['READ ME.TXT', 'My Docs/notes.txt', 'two  blanks.txt', 'TRAIL.TXT ', 'ctl\x01.txt',
+                 'caf\u00e9.txt', '\u65e5\u672c.txt', 'deep/er/file.bin', 'KEEP.TXT']:
         z.writestr(name, 'text of ' + name)
 )"}).status, 0);
   ASSERT_EQ(shell.run("PKZIP -vb C:\\FILES\\PYARC.ZIP > QELZIP.LIS"), 0);
   const std::vector<std::string> names = listedNames(readFile(c / "FILES" / "QELZIP.LIS"));
-  ASSERT_EQ(names.size(), 6u);
+  ASSERT_EQ(names.size(), 9u);
   for (const std::string& name : names) {
     if (name == "KEEP.TXT") continue;
     EXPECT_EQ(shell.run("PKUNZIP -cm PYARC.ZIP " + name), 0) << name;

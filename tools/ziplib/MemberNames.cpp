@@ -49,18 +49,26 @@ bool isDriveLetter(std::string_view component) {
 bool namesMember(std::string_view argument, const Member& member) { return matches(argument, member, folded); }
 
 std::vector<std::string> namesFromWords(const std::vector<std::string>& words, const std::vector<Member>& members) {
-  if (words.size() < 2) return words;
+  if (words.empty()) return words;
+  const auto namesOne = [&](const std::string& word) {
+    return std::any_of(members.begin(), members.end(), [&](const Member& member) { return namesMember(word, member); });
+  };
+  const bool eachWordNamesOne = std::all_of(words.begin(), words.end(), namesOne);
+  if (words.size() == 1 && eachWordNamesOne) return words;
+
+  // The name as the words and the listing give it: blanks as a command line
+  // leaves them, control bytes as the listing shows them.
   std::string joined = words.front();
   for (std::size_t i = 1; i < words.size(); ++i) joined += " " + words[i];
   std::vector<const Member*> whole;
-  for (const Member& member : members)
-    if (matches(joined, member, blankFolded)) whole.push_back(&member);
+  for (const Member& member : members) {
+    Member listed = member;
+    listed.dosName = listedName(member);
+    if (matches(joined, member, blankFolded) || matches(joined, listed, blankFolded)) whole.push_back(&member);
+  }
   if (whole.empty()) return words;
-  const bool eachWordNamesOne = std::all_of(words.begin(), words.end(), [&](const std::string& word) {
-    return std::any_of(members.begin(), members.end(), [&](const Member& member) { return namesMember(word, member); });
-  });
-  if (whole.size() > 1 || eachWordNamesOne)
-    throw ToolError("\"" + joined + "\" may be one member name or several: put the name in double quotes; not changed");
+  if (whole.size() > 1 || (words.size() > 1 && eachWordNamesOne))
+    throw ToolError("\"" + joined + "\" may name more than one member: put the name in double quotes; not changed");
   return {whole.front()->rawName};
 }
 

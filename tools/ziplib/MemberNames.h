@@ -17,11 +17,13 @@ namespace qel::zip {
 bool namesMember(std::string_view argument, const Member& member);
 
 // The member names a command line's words stand for. A command line splits
-// a name that holds blanks into several words, so words that together, with
-// blanks between, name one member (in any case, however many blanks the name
-// holds in a row) are that member's name; otherwise each word is a name.
-// Words that could be read either way, or that match several members when
-// joined, throw ToolError rather than guess.
+// a name that holds blanks into several words and drops blanks at its ends,
+// and the listing shows control bytes as '?'. So words that name no member
+// each on their own but together, with blanks between, name one member as
+// the listing shows it (in any case, however many blanks stand in a row) are
+// that member's name; otherwise each word is a name. Words that could be
+// read either way, or that match several members, throw ToolError rather
+// than guess.
 std::vector<std::string> namesFromWords(const std::vector<std::string>& words, const std::vector<Member>& members);
 
 // The member's full name for a listing line: CP437, control bytes as '?'.
