@@ -69,6 +69,10 @@ TEST_F(SigningKeyTest, WithoutSettingsTheProgramDirectoryHoldsKeyAndBoardName) {
   EXPECT_TRUE(std::filesystem::exists(home / "QELMARK.KEY"));
   ASSERT_EQ(pkzip({"-!d", "game.zip", "QEL.PRO"}).status, 0);
   EXPECT_NE(verdict("game.zip").second.find("Midnight Express"), std::string::npos);
+
+  // qel takes QEL_HOME as a DOS path too; the tools find the same key there.
+  environment["QEL_HOME"] = dosPathOf(home);
+  EXPECT_EQ(pkzip({"-!f"}).out, shown.out);
 }
 
 }  // namespace

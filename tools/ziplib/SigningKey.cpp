@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "toolkit/Cp437.h"
+#include "toolkit/dos/Drives.h"
 #include "ziplib/ToolError.h"
 #include "toolkit/UniqueFd.h"
 
@@ -39,9 +40,16 @@ std::string environment(const char* name) {
   return value != nullptr ? std::string(value) : std::string();
 }
 
+// QEL_HOME as qel reads it: a host path, or a DOS path through the drive map.
 std::filesystem::path programDirectory() {
   const std::string home = environment("QEL_HOME");
-  if (!home.empty()) return home;
+  if (!home.empty() && home.front() == '/') return home;
+  if (!home.empty()) {
+    int drive = -1;
+    std::filesystem::path host;
+    if (dos::Drives::fromEnvironment().resolveDirectory(home, drive, host) == 0) return host;
+    return home;  // the key file's own error names it
+  }
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return std::filesystem::current_path();
