@@ -73,6 +73,35 @@ TEST_F(QelCommandLinesTest, ProcessingListingDeletionAndScanLinesDoWhatQelRelies
   EXPECT_EQ(readFile(c / "FILES" / "QEL-DIR" / "README.TXT"), "Read me.\r\n");
 }
 
+// Info-ZIP writing to a pipe puts sizes before a data descriptor, and with
+// -fz writes ZIP64 local headers: ordinary archives that every line must
+// take. A member whose own header names another file is still refused.
+TEST_F(QelCommandLinesTest, StreamedAndZip64ArchivesGoThroughEveryLineButForgedHeadersDoNot) {
+  ASSERT_EQ(run({"sh", "-c", "zip -q -r - . > ../STREAM.ZIP"}, c / "FILES" / "src").status, 0);
+  ASSERT_EQ(run({"zip", "-q", "-fz", "-r", "../WIDE.ZIP", "."}, c / "FILES" / "src").status, 0);
+  for (const std::string name : {"STREAM.ZIP", "WIDE.ZIP"}) {
+    EXPECT_EQ(shell.run("PKZIP -!ka " + name + " C:\\BBS\\AD.TXT > NUL"), 0) << name;
+    EXPECT_EQ(shell.run("PKZIP -!kz " + name + " < C:\\BBS\\COMMENT.TXT > NUL"), 0) << name;
+    EXPECT_EQ(shell.run("PKZIP -vb C:\\FILES\\" + name + " > QELZIP.LIS"), 0) << name;
+    EXPECT_EQ(shell.run("PKUNZIP -dq " + name + " C:\\FILES\\QEL-DIR > NUL"), 0) << name;
+    EXPECT_EQ(readFile(c / "FILES" / "QEL-DIR" / "DOCS" / "MANUAL.DOC"), std::string(4000, 'm')) << name;
+    std::filesystem::remove_all(c / "FILES" / "QEL-DIR");
+    EXPECT_EQ(check({"unzip", "-tq", name}).status, 0) << name;
+    EXPECT_EQ(check({toolPath("PKUNZIP").string(), "-t", name}).status, 0) << name;
+  }
+
+  std::string forged = readFile(c / "FILES" / "GAME.ZIP");
+  const std::size_t local = forged.find("README.TXT");  // the first local header's name
+  ASSERT_LT(local, forged.rfind("README.TXT"));
+  forged.replace(local, 10, "README.EXE");
+  writeFile(c / "FILES" / "FORGED.ZIP", forged);
+  const Snapshot before = snapshot(c / "FILES" / "FORGED.ZIP");
+  EXPECT_NE(shell.run("PKZIP -!d FORGED.ZIP QEL.PRO > NUL"), 0);
+  EXPECT_EQ(snapshot(c / "FILES" / "FORGED.ZIP"), before);
+  const RunResult tested = check({toolPath("PKUNZIP").string(), "-t", "FORGED.ZIP"});
+  EXPECT_NE(tested.err.find("README.TXT has another name in its own header"), std::string::npos) << tested.err;
+}
+
 // The member names QEL takes from column 48 of the listing: every line after
 // the first " ------" line but the last two.
 std::vector<std::string> listedNames(const std::string& listing) {

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include "toolkit/Cp437.h"
+#include "ziplib/LocalHeaders.h"
 #include "ziplib/ToolError.h"
 
 namespace qel::zip {
@@ -48,7 +49,8 @@ Archive Archive::open(const std::filesystem::path& path, bool forUpdate) {
   zip_source_t* source = file->makeSource(&error);
   zip_t* zip = nullptr;
   if (source != nullptr) {
-    zip = zip_open_from_source(source, forUpdate ? ZIP_CHECKCONS : ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    // Consistency is checked below, not by libzip: see LocalHeaders.h.
+    zip = zip_open_from_source(source, forUpdate ? 0 : ZIP_RDONLY, &error);
     if (zip == nullptr) zip_source_free(source);
   }
   if (zip == nullptr) {
@@ -57,7 +59,9 @@ Archive Archive::open(const std::filesystem::path& path, bool forUpdate) {
     throw ToolError(reason);
   }
   zip_error_fini(&error);
-  return Archive(std::move(file), zip);
+  Archive archive(std::move(file), zip);
+  checkLocalHeaders(archive.file().fd(), static_cast<std::uint64_t>(archive.file().status().st_size), archive.label());
+  return archive;
 }
 
 std::vector<Member> Archive::members() const {

@@ -1,0 +1,20 @@
+// The check that every member's local header agrees with its central
+// directory entry where it matters. libzip's own check (ZIP_CHECKCONS) is
+// stricter than the archives that Info-ZIP and others write every day (sizes
+// before a data descriptor, a ZIP64 local header whose version differs from
+// the directory's) and refused them as damaged. What matters is that another
+// program reading the local headers sees the same members that the tools
+// unpack and the mark covers: each local header is where the directory says,
+// with the same name and method, and its data ends before the directory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qel::zip {
+
+// Throws ToolError ("LABEL: damaged ZIP archive (...)") when a member's
+// local header does not match its directory entry.
+void checkLocalHeaders(int fd, std::uint64_t fileSize, const std::string& label);
+
+}  // namespace qel::zip
