@@ -68,7 +68,7 @@ std::vector<std::string> namesFromWords(const std::vector<std::string>& words, c
   }
   if (whole.empty()) return words;
   if (whole.size() > 1 || (words.size() > 1 && eachWordNamesOne))
-    throw ToolError("\"" + joined + "\" may name more than one member: put the name in double quotes; not changed");
+    throw ToolError("\"" + joined + "\" may name more than one member: put the name in double quotes");
   return {whole.front()->rawName};
 }
 
