@@ -11,6 +11,7 @@
 #include "toolkit/HostShell.h"
 #include "toolkit/ScriptDevice.h"
 #include "toolkit/TempDrives.h"
+#include "toolkit/dos/Drives.h"
 
 namespace qel::ziptest {
 namespace {
@@ -35,6 +36,7 @@ class QelCommandLinesTest : public qel::testing::TempDrives {
     unsetenv("QEL_DRIVES");
     unsetenv("QEL_SIGNING_KEY");
     unsetenv("QEL_BOARD_NAME");
+    for (const char* name : {"QEL_SCAN_ENGINE", "QEL_SCAN_DATABASE", "QEL_SCAN_RUNTIME_DIR"}) unsetenv(name);
   }
   RunResult check(const std::vector<std::string>& argv) const { return run(argv, c / "FILES"); }
 
@@ -71,6 +73,31 @@ TEST_F(QelCommandLinesTest, ProcessingListingDeletionAndScanLinesDoWhatQelRelies
   EXPECT_EQ(shell.run("PKUNZIP -dq GAME.ZIP C:\\FILES\\QEL-DIR > NUL"), 0);
   EXPECT_EQ(readFile(c / "FILES" / "QEL-DIR" / "AD.TXT"), "Call Night Owl BBS!\r\n");
   EXPECT_EQ(readFile(c / "FILES" / "QEL-DIR" / "README.TXT"), "Read me.\r\n");
+}
+
+// The virus scan's lines: unpack into the scratch directory, then SCAN each
+// folder deepest first with the options as QEL appends them (" /A " and
+// " /NOMEM " with their blanks), every call naming the same report file.
+TEST_F(QelCommandLinesTest, UnpackAndScanLinesFindEicarInItsFolderAndReportEveryCall) {
+  setenv("QEL_SCAN_ENGINE", "clamscan", 1);  // no daemon to outlive the test
+  setenv("QEL_SCAN_DATABASE", (std::string(QEL_TOOLS_DIR) + "/signatures").c_str(), 1);
+  setenv("QEL_SCAN_RUNTIME_DIR", (top / "scan").c_str(), 1);
+  std::string eicar = "X5O!P%@AP[4\\PZX54(P^)7CC)7}$";  // put together here, never stored whole
+  eicar += "EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
+  file("c/FILES/virus/README.TXT", "clean\r\n");
+  file("c/FILES/virus/My Docs/EICAR.TXT", eicar);
+  ASSERT_EQ(run({"zip", "-q", "-r", "../VIRUS.ZIP", "."}, c / "FILES" / "virus").status, 0);
+
+  ASSERT_EQ(shell.run("PKUNZIP -dq VIRUS.ZIP C:\\FILES\\QEL-DIR > NUL"), 0);
+  const std::string folder = "C:\\FILES\\QEL-DIR\\" + dos::Drives(driveMap()).dosNameOf(c / "FILES" / "QEL-DIR" / "My Docs");
+  const std::string report = " /REPORT C:\\FILES\\VIRUS.RPT";
+  EXPECT_EQ(shell.run("SCAN " + folder + " /NOPAUSE /NOBREAK /NOMEM " + report), 0);  // a data file: skipped
+  EXPECT_EQ(shell.run("SCAN " + folder + " /NOPAUSE /NOBREAK /A  /NOMEM " + report), 1);
+  EXPECT_EQ(shell.run("SCAN C:\\FILES\\QEL-DIR /NOPAUSE /NOBREAK /A " + report), 0);
+  EXPECT_EQ(shell.run("SCAN C:\\FILES\\QEL-DIR /NOPAUSE /NOBREAK"), 0);
+  const std::string written = readFile(c / "FILES" / "VIRUS.RPT");
+  EXPECT_NE(written.find(folder + "\\EICAR.TXT  Found: "), std::string::npos) << written;
+  EXPECT_NE(written.find("Directory: C:\\FILES\\QEL-DIR\n"), std::string::npos) << written;
 }
 
 // Info-ZIP writing to a pipe puts sizes before a data descriptor, and with
