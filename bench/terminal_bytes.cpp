@@ -6,9 +6,9 @@
 
 #include "filelist/ListWindow.h"
 #include "support/Pty.h"
-#include "toolkit/Console.h"
-#include "toolkit/Primitives.h"
-#include "toolkit/TerminalDevice.h"
+#include "toolkit/screen/Console.h"
+#include "toolkit/screen/Primitives.h"
+#include "toolkit/terminal/TerminalDevice.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <optional>
 #include <string>
 
-#include "core/App.h"
-#include "core/Qel.h"
-#include "core/StartUp.h"
-#include "toolkit/Console.h"
-#include "toolkit/DosFs.h"
-#include "toolkit/HostShell.h"
-#include "toolkit/ProgramSearch.h"
-#include "toolkit/TerminalDevice.h"
+#include "state/App.h"
+#include "app/Qel.h"
+#include "app/StartUp.h"
+#include "toolkit/screen/Console.h"
+#include "toolkit/dos/DosFs.h"
+#include "toolkit/shell/HostShell.h"
+#include "toolkit/shell/ProgramSearch.h"
+#include "toolkit/terminal/TerminalDevice.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "toolkit/Primitives.h"
+#include "toolkit/screen/Primitives.h"
 
 namespace qel {
 

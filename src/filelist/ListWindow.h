@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "toolkit/Console.h"
+#include "toolkit/screen/Console.h"
 
 namespace qel {
 

@@ -6,9 +6,9 @@
 
 #include "screens/ChangeWorkDir.h"
 #include "screens/MainScreen.h"
-#include "toolkit/DirSearch.h"
-#include "toolkit/DosFs.h"
-#include "toolkit/Primitives.h"
+#include "toolkit/dos/DirSearch.h"
+#include "toolkit/dos/DosFs.h"
+#include "toolkit/screen/Primitives.h"
 
 namespace qel {
 
@@ -35,9 +35,7 @@ void reportNoZipFiles(Console& console) {
   hideCursor(console);
   PRINTAT(console, 8, 72, LightRed, Blue, "0");
   PRINTAT(console, 9, 72, LightRed, Blue, "0");
-  Settings loud;  // this signal sounds whatever the sound setting says
-  loud.sound = "Yes";
-  ALERTSOUND(console, loud);
+  ALERTSOUND(console, "Yes");  // this signal sounds whatever the sound setting says
   PRINTAT(console, kStatusRow, kStatusColumn, LightRed, Blue, " No ZIP files in current directory! ");
   waitOnStatusLine(console);
 }
@@ -46,7 +44,7 @@ void reportNoZipFiles(Console& console) {
 // operator works on a part of it.
 void reportListFull(App& app) {
   Console& console = app.console;
-  ALERTSOUND(console, app.settings);
+  ALERTSOUND(console, app.settings.sound);
   PRINTAT(console, kStatusRow, kStatusColumn, LightRed, Blue, std::string(69, ' '));
   PRINTAT(console, kStatusRow, kStatusColumn, Yellow, Blue, " Only the first 255 ZIP files were taken! ");
   waitOnStatusLine(console);

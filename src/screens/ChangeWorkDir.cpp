@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "core/AnyKeyPrompt.h"
-#include "toolkit/DosFs.h"
-#include "toolkit/Primitives.h"
-#include "toolkit/TypedDirectory.h"
+#include "toolkit/screen/AnyKeyPrompt.h"
+#include "toolkit/dos/DosFs.h"
+#include "toolkit/screen/Primitives.h"
+#include "toolkit/dos/TypedDirectory.h"
 
 namespace qel {
 
@@ -26,9 +26,7 @@ void drawDialogue(Console& console, const std::string& currentDir) {
 
 // Sounds the alert whatever the sound setting says.
 void alertAlways(Console& console) {
-  Settings loud;
-  loud.sound = "Yes";
-  ALERTSOUND(console, loud);
+  ALERTSOUND(console, "Yes");  // this signal sounds whatever the sound setting says
 }
 
 // The caution block, from two rows below the entry.

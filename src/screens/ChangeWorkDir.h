@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/App.h"
+#include "state/App.h"
 
 namespace qel {
 

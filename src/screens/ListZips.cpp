@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "core/AnyKeyPrompt.h"
-#include "toolkit/Primitives.h"
+#include "toolkit/screen/AnyKeyPrompt.h"
+#include "toolkit/screen/Primitives.h"
 
 namespace qel {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/App.h"
-#include "filelist/ZipList.h"
+#include "state/App.h"
+#include "state/ZipList.h"
 
 namespace qel {
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <string>
 
-#include "core/SettingsPanel.h"
-#include "toolkit/Primitives.h"
+#include "settings/SettingsPanel.h"
+#include "toolkit/screen/Primitives.h"
 
 namespace qel {
 

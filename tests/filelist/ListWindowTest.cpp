@@ -6,8 +6,8 @@
 
 #include "filelist/ListWindow.h"
 #include "support/ScreenProbe.h"
-#include "toolkit/Primitives.h"
-#include "toolkit/ScriptDevice.h"
+#include "toolkit/screen/Primitives.h"
+#include "toolkit/terminal/ScriptDevice.h"
 
 namespace qel {
 namespace {

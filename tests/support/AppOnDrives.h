@@ -2,11 +2,11 @@
 // keeps every frame, a temporary C: and D:, and a shell that only records.
 #pragma once
 
-#include "core/App.h"
+#include "state/App.h"
 #include "support/ScreenProbe.h"
-#include "toolkit/DosFs.h"
-#include "toolkit/RecordingShell.h"
-#include "toolkit/TempDrives.h"
+#include "toolkit/dos/DosFs.h"
+#include "toolkit/shell/RecordingShell.h"
+#include "support/TempDrives.h"
 
 namespace qel::testing {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/Console.h"
-#include "toolkit/ScriptDevice.h"
+#include "toolkit/screen/Console.h"
+#include "toolkit/terminal/ScriptDevice.h"
 
 namespace qel::testing {
 

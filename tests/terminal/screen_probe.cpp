@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "toolkit/Console.h"
-#include "toolkit/Primitives.h"
-#include "toolkit/TerminalDevice.h"
+#include "toolkit/screen/Console.h"
+#include "toolkit/screen/Primitives.h"
+#include "toolkit/terminal/TerminalDevice.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 // cursor in rows 10-12; Ctrl-Q quits.
 #include <string>
 
-#include "toolkit/Console.h"
-#include "toolkit/DosFs.h"
-#include "toolkit/HostShell.h"
-#include "toolkit/Primitives.h"
-#include "toolkit/TerminalDevice.h"
+#include "toolkit/screen/Console.h"
+#include "toolkit/dos/DosFs.h"
+#include "toolkit/shell/HostShell.h"
+#include "toolkit/screen/Primitives.h"
+#include "toolkit/terminal/TerminalDevice.h"
 
 namespace {
 

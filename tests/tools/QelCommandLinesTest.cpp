@@ -6,11 +6,11 @@
 #include <sys/stat.h>
 
 #include "ToolRunner.h"
-#include "toolkit/Console.h"
-#include "toolkit/DosFs.h"
-#include "toolkit/HostShell.h"
-#include "toolkit/ScriptDevice.h"
-#include "toolkit/TempDrives.h"
+#include "toolkit/screen/Console.h"
+#include "toolkit/dos/DosFs.h"
+#include "toolkit/shell/HostShell.h"
+#include "toolkit/terminal/ScriptDevice.h"
+#include "support/TempDrives.h"
 #include "toolkit/dos/Drives.h"
 
 namespace qel::ziptest {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/Cp437.h"
+#include "toolkit/screen/Cp437.h"
 #include "toolkit/dos/DosText.h"
 #include "ziplib/ArgPaths.h"
 #include "ziplib/Archive.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Engine.h"
-#include "toolkit/UniqueFd.h"
+#include "toolkit/host/UniqueFd.h"
 
 namespace qel::scan {
 

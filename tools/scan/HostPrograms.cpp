@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "toolkit/UniqueFd.h"
+#include "toolkit/host/UniqueFd.h"
 
 extern char** environ;
 

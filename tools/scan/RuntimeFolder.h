@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "toolkit/UniqueFd.h"
+#include "toolkit/host/UniqueFd.h"
 
 namespace qel::scan {
 

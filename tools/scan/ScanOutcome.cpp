@@ -8,7 +8,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "toolkit/UniqueFd.h"
+#include "toolkit/host/UniqueFd.h"
 
 namespace qel::scan {
 

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "toolkit/UniqueFd.h"
+#include "toolkit/host/UniqueFd.h"
 
 namespace qel::scan {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <zlib.h>
 
-#include "toolkit/Cp437.h"
+#include "toolkit/screen/Cp437.h"
 #include "ziplib/LocalHeaders.h"
 #include "ziplib/ToolError.h"
 

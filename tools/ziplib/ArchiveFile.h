@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "toolkit/UniqueFd.h"
+#include "toolkit/host/UniqueFd.h"
 
 namespace qel::zip {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "toolkit/Cp437.h"
+#include "toolkit/screen/Cp437.h"
 #include "toolkit/dos/DosText.h"
 #include "ziplib/ToolError.h"
 

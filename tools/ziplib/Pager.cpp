@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "toolkit/Cp437.h"
+#include "toolkit/screen/Cp437.h"
 
 namespace qel::zip {
 namespace {

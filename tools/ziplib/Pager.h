@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/UniqueFd.h"
+#include "toolkit/host/UniqueFd.h"
 
 namespace qel::zip {
 

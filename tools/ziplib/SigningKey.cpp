@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/Cp437.h"
+#include "toolkit/screen/Cp437.h"
 #include "toolkit/dos/Drives.h"
 #include "ziplib/ToolError.h"
-#include "toolkit/UniqueFd.h"
+#include "toolkit/host/UniqueFd.h"
 
 namespace qel::zip {
 namespace {

@@ -13,7 +13,7 @@
 #include "ziplib/MemberNames.h"
 #include "ziplib/Stamp.h"
 #include "ziplib/ToolError.h"
-#include "toolkit/UniqueFd.h"
+#include "toolkit/host/UniqueFd.h"
 
 namespace qel::zip {
 namespace {

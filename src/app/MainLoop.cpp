@@ -1,0 +1,153 @@
+// The main command loop and its command table.
+#include "app/MainLoop.h"
+
+#include <array>
+#include <string_view>
+
+#include "settings/CheckSettingFiles.h"
+#include "settings/ConfigMenu.h"
+#include "settings/SettingsPanel.h"
+#include "filelist/ReadZipList.h"
+#include "screens/ChangeWorkDir.h"
+#include "screens/ListZips.h"
+#include "screens/MainScreen.h"
+#include "toolkit/dos/DosFs.h"
+#include "toolkit/screen/Primitives.h"
+#include "toolkit/screen/Screen.h"
+#include "toolkit/shell/Shell.h"
+
+namespace qel {
+namespace {
+
+struct Loop {
+  App& app;
+  const ProcessingProcedures& procedures;
+  std::string workDir;
+  int passCounter = 0;
+  bool startFlag = false;
+  bool done = false;
+};
+
+void startBatch(Loop& loop) {
+  if (!loop.procedures.processFiles) return;  // nothing to run yet
+  loop.startFlag = true;
+  loop.done = true;
+}
+
+void changeWorkDir(Loop& loop) {
+  WIPESCREEN(loop.app.console, 15);
+  const std::string before = loop.workDir;
+  CHANGEWORKDIR(loop.app);
+  if (GETDIR(loop.app.fs, "") != before) loop.passCounter = 0;
+}
+
+void configure(Loop& loop) {
+  WIPESCREEN(loop.app.console, 15);
+  CONFIGMENU(loop.app, loop.app.ConfigPath);
+  CHECKSETTINGFILES(loop.app);
+}
+
+void listZips(Loop& loop) {
+  WIPESCREEN(loop.app.console, 15);
+  ZipList& list = loop.app.zipList;
+  if (list.selectedCount == list.foundCount) {
+    LISTZIPS(loop.app, loop.workDir, list.names, list.foundCount);
+  } else {
+    LISTZIPS(loop.app, loop.workDir, list.selection, list.selectionCount);
+  }
+}
+
+void shell(Loop& loop) { shellToDos(loop.app); }
+
+void exitWithoutProcessing(Loop& loop) {
+  loop.app.zipList.foundCount = 0;
+  loop.done = true;
+}
+
+void nextSettingsPage(Loop& loop) {
+  loop.app.SettingsPage = loop.app.SettingsPage == 1 ? 2 : 1;
+  SETTINGSPANEL(loop.app);
+}
+
+// The command keys. "2" (select files) and "6" (utilities) are read like the
+// others; until they have a procedure they return to the menu.
+struct Command {
+  char key;
+  void (*run)(Loop&);
+};
+constexpr std::string_view kCommandKeys = "12345678 ";
+constexpr std::array<Command, 7> kCommands = {{
+    {'1', startBatch},
+    {'3', changeWorkDir},
+    {'4', configure},
+    {'5', listZips},
+    {'7', shell},
+    {'8', exitWithoutProcessing},
+    {' ', nextSettingsPage},
+}};
+
+char readCommandKey(Console& console) {
+  for (;;) {
+    const std::string key = console.readKey();
+    if (key.size() == 1 && kCommandKeys.find(key[0]) != std::string_view::npos) return key[0];
+  }
+}
+
+void runPass(Loop& loop) {
+  App& app = loop.app;
+  Console& console = app.console;
+  ZipList& list = app.zipList;
+
+  ++loop.passCounter;
+  loop.workDir = GETDIR(app.fs, "");
+  MAINSCREEN(app, loop.workDir);
+  while (list.foundCount <= 0) {
+    loop.workDir = GETDIR(app.fs, "");
+    READZIPLIST(app, loop.workDir, list);
+    SORTZIPLIST(app, 1, list.foundCount);
+  }
+  if (loop.passCounter == 1) {
+    list.selectedCount = list.foundCount;
+    list.selectionCount = 0;
+  }
+
+  console.moveCursor(console.cursor().row, console.cursor().column, false);
+  PRINTAT(console, 8, 71, LightRed, Blue, formatCount(list.foundCount));
+  PRINTAT(console, 9, 71, LightRed, Blue, formatCount(list.selectedCount));
+  PRINTAT(console, 22, 11, LightRed, Blue, std::string(69, ' '));
+  PRINTAT(console, 22, 11, Yellow, Blue, "Awaiting Command");
+
+  console.setColours(LightRed, Black);
+  console.moveCursor(20, 63, true);
+  KEYFLUSH(console);
+  const char key = readCommandKey(console);
+  console.printLine(std::string(1, key));
+
+  loop.workDir = GETDIR(app.fs, "");
+  for (const Command& command : kCommands) {
+    if (command.key == key) command.run(loop);
+  }
+}
+
+}  // namespace
+
+bool runMainLoop(App& app, const ProcessingProcedures& procedures) {
+  Loop loop{app, procedures, {}};
+  while (!loop.done) runPass(loop);
+  return loop.startFlag;
+}
+
+void shellToDos(App& app) {
+  Console& console = app.console;
+  WIPESCREEN(console, 15);
+  console.setColours(LightBlue, Black);
+  console.clearScreen();
+  DRAWBOX(console, 2, 1, 4, 48, LightBlue, Blue);
+  PRINTAT(console, 3, 10, White, Blue, "Type 'EXIT' to return to QEL");
+  console.moveCursor(4, 1);
+  const std::string workDir = GETDIR(app.fs, "");
+  app.shell.runInteractive("");
+  SETDRIVE(app.fs, workDir);
+}
+
+}  // namespace qel

@@ -1,0 +1,74 @@
+// Processing start, virus scan announcement and the outcome of the run.
+#include "app/ProcessingStart.h"
+
+#include "screens/MainScreen.h"
+#include "toolkit/dos/DosFs.h"
+#include "toolkit/screen/Primitives.h"
+#include "toolkit/screen/Screen.h"
+
+namespace qel {
+namespace {
+
+const std::string kStatusBlanks(69, ' ');
+
+void clearStatusLine(Console& console) { PRINTAT(console, 22, 11, LightRed, Blue, kStatusBlanks); }
+
+void hideCursor(Console& console) { console.moveCursor(console.cursor().row, console.cursor().column, false); }
+
+}  // namespace
+
+std::string formatCount(int count) { return " " + std::to_string(count) + " "; }
+
+void startProcessing(App& app, const ProcessingProcedures& procedures) {
+  Console& console = app.console;
+  ZipList& list = app.zipList;
+  const int savedFoundCount = list.foundCount;
+  if (list.selectionCount > 0) {
+    for (int i = 1; i <= list.selectionCount; ++i) list.names[i] = list.selection[i];
+    list.foundCount = list.selectionCount;
+  }
+  procedures.processFiles(app, list.names, list.foundCount);
+
+  if (app.AbortFlag != "Y" && isYes(app.settings.useScan) && procedures.virusScan) {
+    hideCursor(console);
+    clearStatusLine(console);
+    ALERTSOUND(console, app.settings.sound);
+    PRINTAT(console, 22, 11, Yellow, Blue, "Proceeding with virus SCAN.......");
+    console.pause(3);
+    const std::string workDir = GETDIR(app.fs, "");
+    procedures.virusScan(app, workDir, list.names, list.foundCount);
+    MAINSCREEN(app, workDir);
+    hideCursor(console);
+    PRINTAT(console, 8, 71, LightRed, Blue, formatCount(savedFoundCount));
+    PRINTAT(console, 9, 71, LightRed, Blue, formatCount(list.selectedCount));
+    clearStatusLine(console);
+  }
+}
+
+void showOutcome(App& app) {
+  Console& console = app.console;
+  KEYFLUSH(console);
+  clearStatusLine(console);
+  if (app.AbortFlag != "Y") {
+    console.setColours(Yellow, Blue);
+    console.moveCursor(22, 10, false);
+    ALERTSOUND(console, app.settings.sound);
+    if (app.zipList.foundCount > 0) {
+      console.print(" Task Completed -" + formatCount(app.zipList.foundCount) + "files processed!");
+    } else {
+      console.print(" Exiting program - Files NOT processed!");
+    }
+  } else {
+    console.beep();
+    console.beep();
+    PRINTAT(console, 22, 10, Yellow, Blue, " User aborted - Files NOT processed!");
+  }
+  PRINTAT(console, 22, 55, White, Blue, std::string("\xAF") + std::string(19, ' ') + "\xAE");
+  int centre = 66;
+  MARQUEE(console, 22, centre, LightRed, Blue, "Press Any Key...");
+  WIPESCREEN(console, 15);
+  console.setColours(LightGrey, Black);
+  console.clearScreen();
+}
+
+}  // namespace qel

@@ -1,0 +1,30 @@
+// The road of one batch after command "1": the processing run, the virus
+// scan when it is wanted, and the outcome on the status line before the end.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "state/App.h"
+
+namespace qel {
+
+// The procedures a batch runs. Without processFiles command "1" does nothing.
+struct ProcessingProcedures {
+  // PROCESSFILES: processes names 1 to count in the current directory.
+  std::function<void(App&, ZipList::Slots& names, int count)> processFiles;
+  // VIRUSSCAN: unpacks and scans names 1 to count below the work directory.
+  std::function<void(App&, const std::string& workDir, ZipList::Slots& names, int count)> virusScan;
+};
+
+// A count as the screens show it: " 12 ".
+std::string formatCount(int count);
+
+// Runs the batch on the list (the selection, when there is one, replacing
+// its first names), then the scan unless it was stopped or is switched off.
+void startProcessing(App& app, const ProcessingProcedures& procedures);
+
+// The outcome on the status line, the wait for a key and the final clear.
+void showOutcome(App& app);
+
+}  // namespace qel

@@ -1,0 +1,82 @@
+// ConfigPath and the work directory from the command line.
+#include "app/StartUp.h"
+
+#include "toolkit/dos/DosFs.h"
+#include "toolkit/screen/Primitives.h"
+#include "toolkit/screen/Screen.h"
+#include "toolkit/dos/TextRoutines.h"
+#include "toolkit/dos/TypedDirectory.h"
+
+namespace qel {
+namespace {
+
+constexpr std::string_view kConfigName = "QEL.CFG";
+
+std::optional<std::string> usable(std::string configPath) {
+  if (configPath.size() > kMaxFileName) return std::nullopt;
+  return configPath;
+}
+
+void showMissingDirectoryCaution(App& app, const std::string& directory) {
+  Console& console = app.console;
+  console.setColours(LightRed, Black);
+  console.clearScreen();
+  app.settings.sound = "Yes";
+  ALERTSOUND(console, app.settings.sound);
+  console.printLine();
+  DIVIDER(console);
+  console.printLine();
+  console.setColours(LightRed + 16, Black);
+  console.print("Caution: ");
+  console.setColours(LightRed, Black);
+  console.printLine("Unable to locate the sub-directory given as the command line option");
+  console.print("         => ");
+  console.setColours(Yellow, Black);
+  console.printLine(directory);
+  console.printLine();
+  console.setColours(White, Black);
+  console.printLine("         [ Using default current directory ]");
+  console.printLine();
+  DIVIDER(console);
+  console.printLine();
+  KEYFLUSH(console);
+  PRINTAT(console, 12, 30, LightRed, Black, std::string("\xAF") + std::string(18, ' ') + "\xAE");
+  int centre = 40;
+  MARQUEE(console, 12, centre, LightBlue, Black, "Press Any Key...");
+}
+
+}  // namespace
+
+std::optional<std::string> configPathFor(const DosFs& fs, const std::optional<std::string>& homeDirectory) {
+  if (homeDirectory) {
+    std::string directory = typedDirectory(fs, *homeDirectory);
+    if (directory.empty() || directory.front() == '/' || !DIREXISTS(fs, directory)) return std::nullopt;
+    if (directory.back() != '\\') directory += '\\';
+    return usable(directory + std::string(kConfigName));
+  }
+  std::string buffer(80, ' ');
+  int length = 0;
+  EXEPATH(fs, buffer, length);
+  buffer.resize(static_cast<std::size_t>(length));
+  int position = 0;
+  RINSTR(buffer, "\\", position);
+  return usable(buffer.substr(0, static_cast<std::size_t>(position)) + std::string(kConfigName));
+}
+
+void settleWorkDirectory(App& app, const std::string& commandTail) {
+  const std::string directory = typedDirectory(app.fs, commandTail);
+  if (directory.empty()) return;
+
+  if (!DIREXISTS(app.fs, directory)) {
+    showMissingDirectoryCaution(app, directory);
+    return;
+  }
+  // Only a drive letter with its colon names a drive: a relative "DATA" must
+  // not select drive D: and then change directory there.
+  const bool namesDrive = directory.size() >= 2 && directory[1] == ':';
+  if (namesDrive && directory.front() != GETDRIVE(app.fs).front()) SETDRIVE(app.fs, directory);
+  int errorCode = 0;
+  CHANGEDIR(app.fs, directory, errorCode);
+}
+
+}  // namespace qel

@@ -1,2 +1,0 @@
-// The shared program state.
-#include "core/App.h"

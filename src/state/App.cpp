@@ -1,0 +1,2 @@
+// The shared program state.
+#include "state/App.h"

@@ -1,0 +1,17 @@
+// The recording shell for flow tests.
+#include "toolkit/shell/RecordingShell.h"
+
+namespace qel {
+
+std::vector<std::string> RecordingShell::commandLines() const {
+  std::vector<std::string> lines;
+  for (const Call& call : calls_) lines.push_back(call.commandLine);
+  return lines;
+}
+
+int RecordingShell::record(std::string_view commandLine, bool interactive) {
+  calls_.push_back({std::string(commandLine), interactive});
+  return effect_ ? effect_(calls_.back().commandLine, interactive) : 0;
+}
+
+}  // namespace qel
