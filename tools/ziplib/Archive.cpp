@@ -4,6 +4,8 @@
 
 #include <zlib.h>
 
+#include <optional>
+
 #include "toolkit/Cp437.h"
 #include "ziplib/LocalHeaders.h"
 #include "ziplib/ToolError.h"
@@ -44,23 +46,44 @@ std::string readFailure(const Member& member, int zipError, const char* detail) 
 
 Archive Archive::open(const std::filesystem::path& path, bool forUpdate) {
   auto file = std::make_unique<ArchiveFile>(path, forUpdate);
+  const std::string label = file->path().filename().string();
+  // An archive that other readers would read differently is refused as such
+  // before libzip reads it, whatever libzip would make of it. Other damage
+  // is told after libzip's own verdict, which names it better ("not a ZIP").
+  std::optional<HeaderSummary> headers;
+  std::optional<ToolError> damage;
+  try {
+    headers = checkLocalHeaders(file->fd(), static_cast<std::uint64_t>(file->status().st_size), label);
+  } catch (const ToolError& error) {
+    if (error.status() == kExitMarkBroken) throw;
+    damage = error;
+  }
+  if (headers) {
+    for (const NameClaim& claim : headers->unicodeNames) {
+      if (claim.unicodeName != claim.rawName && claim.unicodeName != cp437::toUtf8(claim.rawName))
+        throw misleadingArchive(label, "member " + claim.rawName + " carries another name for other ZIP readers");
+    }
+  }
+
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = file->makeSource(&error);
   zip_t* zip = nullptr;
   if (source != nullptr) {
-    // Consistency is checked below, not by libzip: see LocalHeaders.h.
+    // Consistency is checked above, not by libzip: see LocalHeaders.h.
     zip = zip_open_from_source(source, forUpdate ? 0 : ZIP_RDONLY, &error);
     if (zip == nullptr) zip_source_free(source);
   }
   if (zip == nullptr) {
-    std::string reason = openFailure(file->path().filename().string(), error, *file);
+    std::string reason = openFailure(label, error, *file);
     zip_error_fini(&error);
     throw ToolError(reason);
   }
   zip_error_fini(&error);
   Archive archive(std::move(file), zip);
-  checkLocalHeaders(archive.file().fd(), static_cast<std::uint64_t>(archive.file().status().st_size), archive.label());
+  if (damage) throw *damage;
+  if (static_cast<std::uint64_t>(zip_get_num_entries(zip, 0)) != headers->entries)
+    throw misleadingArchive(label, "libzip and other ZIP readers find different directories in it");
   return archive;
 }
 

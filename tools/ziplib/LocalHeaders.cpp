@@ -18,6 +18,7 @@ constexpr std::uint32_t kLocalSignature = 0x04034b50;
 constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
 constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
 constexpr std::uint16_t kZip64ExtraId = 0x0001;
+constexpr std::uint16_t kUnicodePathExtraId = 0x7075;
 constexpr std::size_t kCentralSize = 46;
 constexpr std::size_t kLocalSize = 30;
 
@@ -99,14 +100,30 @@ void applyZip64(const std::string& extra, std::uint64_t& size, std::uint64_t& co
   }
 }
 
+// The names in a block's Unicode Path fields (version, CRC of the raw name,
+// then the name in UTF-8).
+void collectUnicodeNames(const std::string& extra, const std::string& rawName, std::vector<NameClaim>& claims) {
+  for (std::size_t at = 0; at + 4 <= extra.size();) {
+    const std::uint64_t id = le(extra, at, 2);
+    const std::size_t length = static_cast<std::size_t>(le(extra, at + 2, 2));
+    if (at + 4 + length > extra.size()) return;
+    if (id == kUnicodePathExtraId) {
+      claims.push_back(NameClaim{rawName, length >= 5 ? extra.substr(at + 9, length - 5) : std::string()});
+    }
+    at += 4 + length;
+  }
+}
+
 }  // namespace
 
-void checkLocalHeaders(int fd, std::uint64_t fileSize, const std::string& label) {
+HeaderSummary checkLocalHeaders(int fd, std::uint64_t fileSize, const std::string& label) {
+  HeaderSummary summary;
   const Reader reader(fd, fileSize, label);
   std::uint64_t endOffset = 0;
   try {
     endOffset = findEndRecord(fd, fileSize, label).offset;
-  } catch (const ToolError&) {
+  } catch (const ToolError& error) {
+    if (error.status() == kExitMarkBroken) throw;
     reader.damaged("its end record is not at its end");
   }
   const Directory directory = locateDirectory(reader, endOffset);
@@ -125,7 +142,9 @@ void checkLocalHeaders(int fd, std::uint64_t fileSize, const std::string& label)
     std::uint64_t size = le(central, at + 24, 4);
     std::uint64_t compressed = le(central, at + 20, 4);
     std::uint64_t offset = le(central, at + 42, 4);
-    applyZip64(central.substr(at + kCentralSize + nameLength, extraLength), size, compressed, offset);
+    const std::string centralExtra = central.substr(at + kCentralSize + nameLength, extraLength);
+    applyZip64(centralExtra, size, compressed, offset);
+    collectUnicodeNames(centralExtra, name, summary.unicodeNames);
     at += kCentralSize + nameLength + extraLength + commentLength;
 
     const std::string local = reader.at(offset, kLocalSize, "a member");
@@ -135,10 +154,13 @@ void checkLocalHeaders(int fd, std::uint64_t fileSize, const std::string& label)
     if (localName != nameLength || reader.at(offset + kLocalSize, localName, "a member") != name)
       reader.damaged(name + " has another name in its own header");
     if (le(local, 8, 2) != method) reader.damaged(name + " has another method in its own header");
+    collectUnicodeNames(reader.at(offset + kLocalSize + localName, localExtra, "a member"), name, summary.unicodeNames);
     const std::uint64_t dataStart = offset + kLocalSize + localName + localExtra;
     if (dataStart > directory.offset || compressed > directory.offset - dataStart)
       reader.damaged(name + " runs into the directory");
   }
+  summary.entries = directory.entries;
+  return summary;
 }
 
 }  // namespace qel::zip
