@@ -40,6 +40,22 @@ ArchiveFile::ArchiveFile(std::filesystem::path path, bool forUpdate) {
   path_ = real.empty() ? std::move(path) : std::move(real);
   const std::string name = nameOf(path_);
 
+  // Another PKZIP may replace the archive between our open and our lock; the
+  // lock then holds a file that no longer has the name, and a rewrite from
+  // it would undo the other's change. Such a lock is let go and the new file
+  // opened, a few times before giving up.
+  for (int attempt = 0;; ++attempt) {
+    openOnce(name, forUpdate);
+    if (!forUpdate) return;
+    if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0)
+      throw ToolError(name + ": archive is in use by another program");
+    struct stat named {};
+    if (::stat(path_.c_str(), &named) == 0 && named.st_dev == status_.st_dev && named.st_ino == status_.st_ino) return;
+    if (attempt == 2) throw ToolError(name + ": archive is in use by another program");
+  }
+}
+
+void ArchiveFile::openOnce(const std::string& name, bool forUpdate) {
   fd_.reset(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
   if (!fd_) {
     if (errno == ENOENT) throw ToolError(name + ": file not found");
@@ -47,14 +63,10 @@ ArchiveFile::ArchiveFile(std::filesystem::path path, bool forUpdate) {
   }
   if (::fstat(fd_.get(), &status_) != 0) throw ToolError(name + ": " + systemText(errno));
   if (!S_ISREG(status_.st_mode)) throw ToolError(name + ": not a ZIP archive (not a file)");
-  if (!forUpdate) return;
-
   // The DOS read-only attribute is the absence of every write bit; it holds
   // even for the superuser, whom access() would let through.
-  if ((status_.st_mode & 0222) == 0 || ::access(path_.c_str(), W_OK) != 0)
+  if (forUpdate && ((status_.st_mode & 0222) == 0 || ::access(path_.c_str(), W_OK) != 0))
     throw ToolError(name + ": archive is read-only");
-  if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0)
-    throw ToolError(name + ": archive is in use by another program");
 }
 
 ArchiveFile::~ArchiveFile() {
