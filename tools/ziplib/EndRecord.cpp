@@ -84,8 +84,13 @@ EndRecord findEndRecord(int fd, std::uint64_t fileSize, const std::string& label
   std::optional<std::size_t> found;
   for (std::size_t at = tail.size() - kRecordSize + 1; at-- > 0;) {
     if (bytes.substr(at, 4) != kEndSignature) continue;
-    const std::uint16_t commentLength = le16(tail.data() + at + 20);
-    if (at + kRecordSize + commentLength != tail.size() || !plausible(tail, at, tailStart)) continue;
+    // Bytes after the comment are what an interrupted comment change leaves
+    // (room made, or an old tail not yet cut); other readers ignore them and
+    // the next change overwrites them, so they are accepted while the whole
+    // tail would still fit in a comment.
+    const std::size_t afterRecord = tail.size() - at - kRecordSize;
+    if (le16(tail.data() + at + 20) > afterRecord || afterRecord > kMaxComment || !plausible(tail, at, tailStart))
+      continue;
     found = at;
     break;
   }
