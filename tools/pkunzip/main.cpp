@@ -46,7 +46,7 @@ int unpack(const std::vector<std::string>& args, const ArgPaths& paths) {
   if (args.size() != 3) throw ToolError(kUsage, kExitUsage);
   const Archive archive = Archive::open(paths.existing(args[1]), false);
   const std::vector<MemberFacts> facts = unpackAll(archive, paths.fresh(args[2]));
-  const MarkReport report = judgeMark(findMark(archive), facts);
+  const MarkReport report = judgeMark(archive, findMark(archive), facts);
   if (report.state == MarkState::Broken) {
     std::cerr << "PKUNZIP: " << archive.label() << ": authenticity mark is BROKEN: " << report.reason << '\n';
     return kExitMarkBroken;
@@ -74,7 +74,7 @@ int test(const std::vector<std::string>& args, const ArgPaths& paths) {
     writeOut(std::to_string(damaged) + " damaged member(s); authenticity not checked\n");
     return kExitFailure;
   }
-  const MarkReport report = judgeMark(findMark(archive), facts);
+  const MarkReport report = judgeMark(archive, findMark(archive), facts);
   switch (report.state) {
     case MarkState::Verified:
       writeOut("Authentic files Verified!  Board: " + boardOf(report) + "  Fingerprint: " + report.fingerprint +

@@ -125,13 +125,17 @@ int stamp(const StampOption& option, const std::vector<std::string>& args, const
   }
 
   Stamper stamper(KeySettings::fromEnvironment(), std::cerr);
+  // Asked only once the change is made: a refused command creates no key.
+  auto signer = [&] { return qel::cp437::toUtf8(stamper.boardName()) + " (" + fingerprintOf(stamper.key().publicKey()) + ")"; };
   if (option.action == 'Z') {
-    setCommentStamped(archive, comment, option.keepDate, stamper);
+    if (setCommentStamped(archive, comment, option.keepDate, stamper) == CommentChange::MarkKept) {
+      writeOut(args[1] + ": done; comment set, the mark of " + signer() + " kept unchecked (PKUNZIP -t checks it)\n");
+      return 0;
+    }
   } else {
     updateArchive(archive, request, &stamper);
   }
-  writeOut(args[1] + ": done; stamped by " + qel::cp437::toUtf8(stamper.boardName()) + " (" +
-           fingerprintOf(stamper.key().publicKey()) + ")\n");
+  writeOut(args[1] + ": done; stamped by " + signer() + "\n");
   return 0;
 }
 

@@ -165,21 +165,25 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
     store(archive, files[f], index, oldName);
   }
   removeMarks(archive);
+  // The mark covers the directory as written, so it is signed last, on the
+  // written file, in the place a placeholder of its length kept for it.
+  std::optional<PendingMark> mark;
   if (stamper != nullptr) {
-    const zip_uint64_t first = archive.members().front().index;
-    putMark(archive, first, makeMark(stamper->key(), stamper->boardName(), std::time(nullptr), membersDigest(facts)));
+    mark = PendingMark{&stamper->key(), stamper->boardName(), std::time(nullptr), membersDigest(facts)};
+    putMark(archive, archive.members().front().index, mark->placeholder());
   }
 
   CommitOptions options;
   options.keepDate = request.keepDate;
   options.expectedBytes = expectedSize(archive, files, request.comment);
-  if (request.comment) {
-    options.finishTemp = [comment = *request.comment, label = archive.label()](int fd) {
+  options.finishTemp = [comment = request.comment, mark, label = archive.label()](int fd) {
+    if (comment) {
       struct stat status {};
       if (::fstat(fd, &status) != 0) throw ToolError(label + ": " + systemText(errno));
-      replaceComment(fd, status, comment, false, label);
-    };
-  }
+      replaceComment(fd, status, *comment, false, label);
+    }
+    if (mark) mark->sign(fd, label);
+  };
   archive.commit(std::move(options));
 }
 
@@ -189,26 +193,26 @@ void updateArchive(Archive& archive, const UpdateRequest& request, Stamper* stam
   rewrite(archive, request, stamper);
 }
 
-void setCommentStamped(Archive& archive, const std::string& comment, bool keepDate, Stamper& stamper) {
+CommentChange setCommentStamped(Archive& archive, const std::string& comment, bool keepDate, Stamper& stamper) {
   checkComment(comment);
-  const FoundMark mark = findMark(archive);
-  const MarkReport existing = mark.present ? readMark(mark.field) : MarkReport{};
-  if (existing.state != MarkState::Verified || existing.publicKey != stamper.key().publicKey()) {
+  if (!markStillFits(archive, findMark(archive), stamper.key().publicKey())) {
     UpdateRequest request;
     request.keepDate = keepDate;
     request.comment = comment;
     rewrite(archive, request, &stamper);
-    return;
+    return CommentChange::Stamped;
   }
-  // Already stamped with this key: the members stay as they are, and so does
-  // the mark; only the end record changes.
+  // This key's mark, and the directory is still the one it signed: only the
+  // end record changes, whatever the archive's size. The members' contents
+  // are not read, so the mark is kept, not vouched for.
   const std::string label = archive.label();
-  UniqueFd fd(::open(archive.file().path().c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
+  UniqueFd fd(::open(archive.file().path().c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   struct stat status {};
   if (!fd || ::fstat(fd.get(), &status) != 0) throw ToolError(label + ": cannot open: " + systemText(errno));
   if (status.st_dev != archive.file().status().st_dev || status.st_ino != archive.file().status().st_ino)
     throw ToolError(label + ": the archive was replaced while PKZIP worked; not changed");
   replaceComment(fd.get(), status, comment, keepDate, label, archive.comment());
+  return CommentChange::MarkKept;
 }
 
 }  // namespace qel::zip
