@@ -86,6 +86,30 @@ TEST_F(PkunzipTest, NeverWritesThroughLinksAndNeverCreatesThem) {
   EXPECT_EQ(readFile(work() / "UNLINKED" / "link"), "/etc/passwd");
 }
 
+TEST_F(PkunzipTest, ATargetFolderThatIsALinkIsRefused) {
+  // As the virus scan calls it, with QEL-DIR planted as a link beforehand.
+  const struct {
+    const char* what;
+    std::filesystem::path linkTo;
+    const char* target;
+  } cases[] = {
+      {"link to a folder", work() / "outside", "C:\\WORK\\QEL-DIR"},
+      {"dangling link", work() / "outside" / "made", "C:\\WORK\\QEL-DIR"},
+      {"dangling link above the target", work() / "outside" / "made", "C:\\WORK\\QEL-DIR\\SUB"},
+  };
+  for (const auto& item : cases) {
+    std::filesystem::remove_all(work() / "outside");
+    std::filesystem::create_directories(work() / "outside");
+    std::filesystem::create_directory_symlink(item.linkTo, work() / "QEL-DIR");
+    const RunResult result = pkunzip({"-dq", "GAME.ZIP", item.target});
+    EXPECT_NE(result.status, 0) << item.what;
+    EXPECT_EQ(lineCount(result.err), 1) << item.what << ": " << result.err;
+    EXPECT_NE(result.err.find("QEL-DIR"), std::string::npos) << item.what << ": " << result.err;
+    EXPECT_TRUE(entries(work() / "outside").empty()) << item.what;
+    std::filesystem::remove(work() / "QEL-DIR");
+  }
+}
+
 TEST_F(PkunzipTest, ArchiveBombsAreStoppedBeforeTheFirstByte) {
   const struct {
     const char* what;

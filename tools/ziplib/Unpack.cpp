@@ -67,6 +67,28 @@ UniqueFd enterFolder(int parent, const std::string& name, const std::string& mem
   return folder;
 }
 
+// Enters the target folder, creating it and any missing folders above it,
+// without following a link at the target or at any folder it creates: a
+// planted link would send every member elsewhere. Folders that existed above
+// them are the user's and are entered as they are.
+UniqueFd enterTarget(const std::filesystem::path& directory) {
+  std::filesystem::path existing = directory.lexically_normal();
+  if (existing.filename().empty()) existing = existing.parent_path();
+  std::vector<std::string> toEnter{existing.filename().string()};
+  existing = existing.parent_path();
+  struct stat status {};
+  while (!existing.empty() && existing != existing.root_path() && ::lstat(existing.c_str(), &status) != 0 &&
+         errno == ENOENT) {
+    toEnter.push_back(existing.filename().string());
+    existing = existing.parent_path();
+  }
+  const std::string label = directory.string();
+  UniqueFd folder(::open(existing.empty() ? "." : existing.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) throw ToolError(label + ": cannot create the directory: " + systemText(errno));
+  for (auto name = toEnter.rbegin(); name != toEnter.rend(); ++name) folder = enterFolder(folder.get(), *name, label);
+  return folder;
+}
+
 std::string temporaryName() {
   unsigned char random[8];
   randombytes_buf(random, sizeof random);
@@ -114,10 +136,7 @@ std::vector<MemberFacts> unpackAll(const Archive& archive, const std::filesystem
   const std::vector<Member> members = archive.members();
   const std::vector<Planned> planned = plan(archive, members, limits);
 
-  std::error_code error;
-  std::filesystem::create_directories(directory, error);
-  UniqueFd root(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!root) throw ToolError(directory.string() + ": cannot create the directory: " + systemText(errno));
+  const UniqueFd root = enterTarget(directory);
   std::uint64_t total = 0;
   for (const Planned& item : planned) total += item.member->size;
   if (total > freeBytes(directory)) throw ToolError(directory.string() + ": not enough room on disk; nothing unpacked");
