@@ -56,7 +56,9 @@ ArchiveFile::ArchiveFile(std::filesystem::path path, bool forUpdate) {
 }
 
 void ArchiveFile::openOnce(const std::string& name, bool forUpdate) {
-  fd_.reset(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  // Non-blocking, so that a FIFO or a device is refused below instead of
+  // waiting in open() for a writer; reads of a regular file never block.
+  fd_.reset(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!fd_) {
     if (errno == ENOENT) throw ToolError(name + ": file not found");
     throw ToolError(name + ": cannot open: " + systemText(errno));

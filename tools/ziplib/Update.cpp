@@ -27,7 +27,8 @@ struct LoadedFile {
 
 LoadedFile load(const FileToAdd& file) {
   const std::string name = file.host.filename().string();
-  UniqueFd fd(::open(file.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  // Non-blocking: a FIFO is refused as "not a file" instead of waiting.
+  UniqueFd fd(::open(file.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!fd) throw ToolError(name + (errno == ENOENT ? ": file not found" : ": cannot read: " + systemText(errno)));
   LoadedFile loaded{file.memberName, {}, {}};
   if (::fstat(fd.get(), &loaded.status) != 0 || !S_ISREG(loaded.status.st_mode))
