@@ -30,6 +30,27 @@ void syncDirectory(const std::filesystem::path& directory) {
   if (dir) ::fsync(dir.get());
 }
 
+std::string temporaryPrefix(const std::filesystem::path& archive) { return "." + nameOf(archive) + "."; }
+
+// Removes the temporary files that PKZIPs killed before their rename left
+// beside the archive (complete copies, some with the archive's mode). Called
+// with the archive's lock held, so no other PKZIP is writing one now; and a
+// live PKZIP holds a lock on its own temporary file, which is then kept.
+void removeStaleTemporaries(const std::filesystem::path& archive) {
+  const std::string prefix = temporaryPrefix(archive);
+  UniqueFd directory(::open(archive.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!directory) return;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(archive.parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    UniqueFd temp(::openat(directory.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!temp || ::fstat(temp.get(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    if (::flock(temp.get(), LOCK_EX | LOCK_NB) == 0) ::unlinkat(directory.get(), name.c_str(), 0);
+  }
+}
+
 }  // namespace
 
 ArchiveFile::ArchiveFile(std::filesystem::path path, bool forUpdate) {
@@ -50,7 +71,10 @@ ArchiveFile::ArchiveFile(std::filesystem::path path, bool forUpdate) {
     if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0)
       throw ToolError(name + ": archive is in use by another program");
     struct stat named {};
-    if (::stat(path_.c_str(), &named) == 0 && named.st_dev == status_.st_dev && named.st_ino == status_.st_ino) return;
+    if (::stat(path_.c_str(), &named) == 0 && named.st_dev == status_.st_dev && named.st_ino == status_.st_ino) {
+      removeStaleTemporaries(path_);
+      return;
+    }
     if (attempt == 2) throw ToolError(name + ": archive is in use by another program");
   }
 }
@@ -173,12 +197,15 @@ zip_int64_t ArchiveFile::beginWrite() {
                 nameOf(path_) + ": not enough room on disk (" + std::to_string(options_.expectedBytes) +
                     " bytes needed, " + std::to_string(available) + " free)");
 
-  std::string pattern = (directory / ("." + nameOf(path_) + ".XXXXXX")).string();
+  std::string pattern = (directory / (temporaryPrefix(path_) + "XXXXXX")).string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
+  // Mode 0600 until commitWrite gives it the archive's mode; locked so that
+  // other PKZIPs see it is alive (see removeStaleTemporaries).
   temp_.reset(::mkostemp(buffer.data(), O_CLOEXEC));
   if (!temp_) return fail(ZIP_ER_TMPOPEN, errno, nameOf(path_) + ": cannot create a temporary file: " + systemText(errno));
   tempPath_ = buffer.data();
+  ::flock(temp_.get(), LOCK_EX | LOCK_NB);
   return 0;
 }
 
