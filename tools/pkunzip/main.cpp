@@ -18,6 +18,7 @@
 #include "ziplib/Archive.h"
 #include "ziplib/MemberNames.h"
 #include "ziplib/Pager.h"
+#include "ziplib/ShownName.h"
 #include "ziplib/Stamp.h"
 #include "ziplib/ToolError.h"
 #include "ziplib/ToolMain.h"
@@ -30,7 +31,8 @@ using namespace qel::zip;
 constexpr const char* kUsage = "usage: PKUNZIP -dq ARCHIVE DIR | -cm ARCHIVE MEMBER | -t ARCHIVE";
 
 std::string boardOf(const MarkReport& report) {
-  return report.boardName.empty() ? std::string("(no board name)") : qel::cp437::toUtf8(report.boardName);
+  // Any board can sign: its name is shown as filtered as a member name.
+  return report.boardName.empty() ? std::string("(no board name)") : shownName(qel::cp437::toUtf8(report.boardName));
 }
 
 std::string signedDate(std::int64_t seconds) {
@@ -63,7 +65,7 @@ int test(const std::vector<std::string>& args, const ArgPaths& paths) {
   for (const Member& member : archive.members()) {
     try {
       facts.push_back(factsOf(archive, member));
-      text += "  " + member.utf8Name + "  OK\n";
+      text += "  " + member.shownName + "  OK\n";
     } catch (const ToolError& error) {
       text += "  " + std::string(error.what()) + "\n";
       ++damaged;

@@ -12,12 +12,13 @@
 #include <exception>
 #include <vector>
 
+#include "ziplib/ShownName.h"
 #include "ziplib/ToolError.h"
 
 namespace qel::zip {
 namespace {
 
-std::string nameOf(const std::filesystem::path& path) { return path.filename().string(); }
+std::string nameOf(const std::filesystem::path& path) { return shownName(path.filename().string()); }
 
 std::uint64_t freeBytes(const std::filesystem::path& directory) {
   struct statvfs info {};
@@ -30,7 +31,7 @@ void syncDirectory(const std::filesystem::path& directory) {
   if (dir) ::fsync(dir.get());
 }
 
-std::string temporaryPrefix(const std::filesystem::path& archive) { return "." + nameOf(archive) + "."; }
+std::string temporaryPrefix(const std::filesystem::path& archive) { return "." + archive.filename().string() + "."; }
 
 // Removes the temporary files that PKZIPs killed before their rename left
 // beside the archive (complete copies, some with the archive's mode). Called

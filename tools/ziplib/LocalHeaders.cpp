@@ -1,6 +1,7 @@
 // Walking the central directory and comparing each local header with it.
 #include "ziplib/LocalHeaders.h"
 
+#include "ziplib/ShownName.h"
 #include "ziplib/ToolError.h"
 #include "ziplib/ZipBytes.h"
 
@@ -52,6 +53,7 @@ HeaderSummary checkLocalHeaders(int fd, std::uint64_t fileSize, const std::strin
     if (at + kCentralSize + nameLength + extraLength + commentLength > central.size())
       reader.damaged("its directory is cut short");
     const std::string name = central.substr(at + kCentralSize, nameLength);
+    const std::string shown = shownName(name);
     const std::uint64_t method = le(central, at + 10, 2);
     std::uint64_t size = le(central, at + 24, 4);
     std::uint64_t compressed = le(central, at + 20, 4);
@@ -62,16 +64,16 @@ HeaderSummary checkLocalHeaders(int fd, std::uint64_t fileSize, const std::strin
     at += kCentralSize + nameLength + extraLength + commentLength;
 
     const std::string local = reader.at(offset, kLocalSize, "a member");
-    if (le(local, 0, 4) != kLocalSignature) reader.damaged(name + " is not where its directory says");
+    if (le(local, 0, 4) != kLocalSignature) reader.damaged(shown + " is not where its directory says");
     const std::uint64_t localName = le(local, 26, 2);
     const std::uint64_t localExtra = le(local, 28, 2);
     if (localName != nameLength || reader.at(offset + kLocalSize, localName, "a member") != name)
-      reader.damaged(name + " has another name in its own header");
-    if (le(local, 8, 2) != method) reader.damaged(name + " has another method in its own header");
+      reader.damaged(shown + " has another name in its own header");
+    if (le(local, 8, 2) != method) reader.damaged(shown + " has another method in its own header");
     collectUnicodeNames(reader.at(offset + kLocalSize + localName, localExtra, "a member"), name, summary.unicodeNames);
     const std::uint64_t dataStart = offset + kLocalSize + localName + localExtra;
     if (dataStart > directory.offset || compressed > directory.offset - dataStart)
-      reader.damaged(name + " runs into the directory");
+      reader.damaged(shown + " runs into the directory");
   }
   summary.entries = directory.entries;
   return summary;

@@ -12,6 +12,7 @@
 #include "ziplib/Archive.h"
 #include "ziplib/EndRecord.h"
 #include "ziplib/MemberNames.h"
+#include "ziplib/ShownName.h"
 #include "ziplib/Stamp.h"
 #include "ziplib/ToolError.h"
 #include "toolkit/UniqueFd.h"
@@ -26,7 +27,7 @@ struct LoadedFile {
 };
 
 LoadedFile load(const FileToAdd& file) {
-  const std::string name = file.host.filename().string();
+  const std::string name = shownName(file.host.filename().string());
   // Non-blocking: a FIFO is refused as "not a file" instead of waiting.
   UniqueFd fd(::open(file.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!fd) throw ToolError(name + (errno == ENOENT ? ": file not found" : ": cannot read: " + systemText(errno)));
@@ -67,21 +68,21 @@ void store(const Archive& archive, const LoadedFile& file, std::optional<zip_uin
            const std::string& oldName) {
   zip_t* zip = archive.zip();
   zip_source_t* source = zip_source_buffer(zip, file.bytes.data(), file.bytes.size(), 0);
-  if (source == nullptr) zipFailure(archive, "cannot add " + file.memberName);
+  if (source == nullptr) zipFailure(archive, "cannot add " + shownName(file.memberName));
   zip_uint64_t index = 0;
   if (replacing) {
     if (zip_file_replace(zip, *replacing, source, 0) != 0) {
       zip_source_free(source);
-      zipFailure(archive, "cannot replace " + file.memberName);
+      zipFailure(archive, "cannot replace " + shownName(file.memberName));
     }
     index = *replacing;
     if (oldName != file.memberName && zip_file_rename(zip, index, file.memberName.c_str(), ZIP_FL_ENC_GUESS) != 0)
-      zipFailure(archive, "cannot rename " + oldName);
+      zipFailure(archive, "cannot rename " + shownName(oldName));
   } else {
     const zip_int64_t added = zip_file_add(zip, file.memberName.c_str(), source, ZIP_FL_ENC_GUESS);
     if (added < 0) {
       zip_source_free(source);
-      zipFailure(archive, "cannot add " + file.memberName);
+      zipFailure(archive, "cannot add " + shownName(file.memberName));
     }
     index = static_cast<zip_uint64_t>(added);
   }
@@ -90,7 +91,7 @@ void store(const Archive& archive, const LoadedFile& file, std::optional<zip_uin
   if (zip_set_file_compression(zip, index, ZIP_CM_DEFLATE, 0) != 0 ||
       zip_file_set_mtime(zip, index, file.status.st_mtime, 0) != 0 ||
       zip_file_set_external_attributes(zip, index, 0, ZIP_OPSYS_UNIX, (unixMode << 16) | dosReadOnly) != 0)
-    zipFailure(archive, "cannot add " + file.memberName);
+    zipFailure(archive, "cannot add " + shownName(file.memberName));
 }
 
 std::uint64_t expectedSize(const Archive& archive, const std::vector<LoadedFile>& files,
@@ -113,7 +114,7 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
       if (!gone[i] && namesMember(name, members[i])) gone[i] = matched = true;
     }
     if (!matched && request.everyNameMustMatch)
-      throw ToolError(name + ": no such member in " + archive.label() + "; not changed");
+      throw ToolError(shownName(name) + ": no such member in " + archive.label() + "; not changed");
   }
 
   const std::vector<LoadedFile> files = loadAll(request.add);
@@ -143,7 +144,7 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
   if (stamper != nullptr) {
     for (std::size_t i = 0; i < members.size(); ++i) {
       if (members[i].encrypted && !gone[i] && !replaced[i])
-        throw ToolError(members[i].utf8Name + ": an encrypted member cannot be stamped; not changed");
+        throw ToolError(members[i].shownName + ": an encrypted member cannot be stamped; not changed");
       if (!gone[i] && !replaced[i]) facts.push_back(factsOf(archive, members[i]));
     }
     for (const LoadedFile& file : files) {
@@ -154,7 +155,7 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
   }
 
   for (std::size_t i = 0; i < members.size(); ++i) {
-    if (gone[i] && zip_delete(archive.zip(), members[i].index) != 0) zipFailure(archive, "cannot delete " + members[i].utf8Name);
+    if (gone[i] && zip_delete(archive.zip(), members[i].index) != 0) zipFailure(archive, "cannot delete " + members[i].shownName);
   }
   for (std::size_t f = 0; f < files.size(); ++f) {
     std::optional<zip_uint64_t> index;
