@@ -110,6 +110,35 @@ TEST_F(PkunzipTest, ATargetFolderThatIsALinkIsRefused) {
   }
 }
 
+// Member B's header and data lie inside member A's stored data: one stream
+// counted twice, the trick of overlap bombs.
+constexpr const char* kOverlapping = R"(
+import struct, sys, zlib
+def local(name, data):
+    return struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 0, 0, 0, zlib.crc32(data), len(data), len(data),
+                       len(name), 0) + name + data
+def central(name, data, offset):
+    return struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, 0, 0, 0, zlib.crc32(data), len(data), len(data),
+                       len(name), 0, 0, 0, 0, 0, offset) + name
+inner = b'inner data'
+outer = b'prefix' + local(b'B.TXT', inner)
+members = local(b'A.TXT', outer)
+directory = central(b'A.TXT', outer, 0) + central(b'B.TXT', inner, 30 + 5 + 6)
+end = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 2, 2, len(directory), len(members), 0)
+open(sys.argv[1], 'wb').write(members + directory + end)
+)";
+
+TEST_F(PkunzipTest, OverlappingMembersAreRefusedAsDamaged) {
+  ASSERT_EQ(python(kOverlapping, {"overlap.zip"}).status, 0);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-t", "overlap.zip"},
+                                               std::vector<std::string>{"-dq", "overlap.zip", "out"}}) {
+    const RunResult result = pkunzip(args);
+    EXPECT_EQ(result.status, 1) << args[0] << ": " << result.out << result.err;
+    EXPECT_NE(result.err.find("overlap"), std::string::npos) << args[0] << ": " << result.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(work() / "out"));
+}
+
 TEST_F(PkunzipTest, ArchiveBombsAreStoppedBeforeTheFirstByte) {
   const struct {
     const char* what;

@@ -1,6 +1,8 @@
 // Walking the central directory and comparing each local header with it.
 #include "ziplib/LocalHeaders.h"
 
+#include <algorithm>
+
 #include "ziplib/ShownName.h"
 #include "ziplib/ToolError.h"
 #include "ziplib/ZipBytes.h"
@@ -43,6 +45,12 @@ HeaderSummary checkLocalHeaders(int fd, std::uint64_t fileSize, const std::strin
   const ByteReader reader(fd, fileSize, label);
   const CentralDirectory directory = readCentralDirectory(reader, fd, fileSize);
   const std::string& central = directory.bytes;
+  struct Span {
+    std::uint64_t start;
+    std::uint64_t end;
+    std::string name;
+  };
+  std::vector<Span> spans;
   std::size_t at = 0;
   for (std::uint64_t entry = 0; entry < directory.entries; ++entry) {
     if (at + kCentralSize > central.size() || le(central, at, 4) != kCentralSignature)
@@ -74,6 +82,13 @@ HeaderSummary checkLocalHeaders(int fd, std::uint64_t fileSize, const std::strin
     const std::uint64_t dataStart = offset + kLocalSize + localName + localExtra;
     if (dataStart > directory.offset || compressed > directory.offset - dataStart)
       reader.damaged(shown + " runs into the directory");
+    spans.push_back(Span{offset, dataStart + compressed, shown});
+  }
+  // Members that share bytes (one stream listed under many names) let a
+  // small archive unpack to any size; no archiver writes them.
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    if (spans[i].start < spans[i - 1].end) reader.damaged(spans[i].name + " overlaps " + spans[i - 1].name);
   }
   summary.entries = directory.entries;
   return summary;

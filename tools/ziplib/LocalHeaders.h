@@ -5,7 +5,8 @@
 // the directory's) and refused them as damaged. What matters is that another
 // program reading the local headers sees the same members that the tools
 // unpack and the mark covers: each local header is where the directory says,
-// with the same name and method, and its data ends before the directory.
+// with the same name and method, its data ends before the directory, and no
+// two members share any byte.
 #pragma once
 
 #include <cstdint>
