@@ -56,6 +56,20 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
     z.writestr('GAME.EXE', 'MZ' + 'x' * 100)
 )";
 
+// Makes the member readme.txt a symbolic link in the directory (Unix mode
+// 0120777, made on Unix), its contents and everything else unchanged.
+constexpr const char* kMakeLink = R"(
+import struct, sys
+path = sys.argv[1]
+data = bytearray(open(path, 'rb').read())
+at = data.find(b'PK\x01\x02')
+while data[at + 46:at + 46 + struct.unpack_from('<H', data, at + 28)[0]] != b'readme.txt':
+    at = data.find(b'PK\x01\x02', at + 4)
+data[at + 5] = 3
+struct.pack_into('<I', data, at + 38, 0o120777 << 16)
+open(path, 'wb').write(bytes(data))
+)";
+
 class MarkTrustTest : public ToolFixture {
  protected:
   void SetUp() override {
@@ -122,6 +136,15 @@ TEST_F(MarkTrustTest, AMemberRenamedThroughAUnicodePathFieldIsRefused) {
   ASSERT_EQ(python(kUnicodePath, {"game.zip"}).status, 0);
   EXPECT_EQ(python("import zipfile; print(zipfile.ZipFile('game.zip').namelist()[0])").out, "READ.BAT\n");
   expectEveryFormRefuses("Unicode Path field naming another member", "READ.BAT");
+}
+
+TEST_F(MarkTrustTest, TheMarkCoversTheMembersFileType) {
+  ASSERT_EQ(verdict("game.zip").first, 0);
+  ASSERT_EQ(python(kMakeLink, {"game.zip"}).status, 0);
+  ASSERT_NE(tool({"zipinfo", "game.zip"}).out.find("lrwx"), std::string::npos);
+  const auto [status, last] = verdict("game.zip");
+  EXPECT_EQ(status, 4) << last;
+  EXPECT_NE(last.find("BROKEN"), std::string::npos) << last;
 }
 
 }  // namespace
