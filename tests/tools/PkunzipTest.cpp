@@ -86,6 +86,59 @@ TEST_F(PkunzipTest, NeverWritesThroughLinksAndNeverCreatesThem) {
   EXPECT_EQ(readFile(work() / "UNLINKED" / "link"), "/etc/passwd");
 }
 
+TEST_F(PkunzipTest, ATargetFolderThatIsALinkIsRefused) {
+  // As the virus scan calls it, with QEL-DIR planted as a link beforehand.
+  const struct {
+    const char* what;
+    std::filesystem::path linkTo;
+    const char* target;
+  } cases[] = {
+      {"link to a folder", work() / "outside", "C:\\WORK\\QEL-DIR"},
+      {"dangling link", work() / "outside" / "made", "C:\\WORK\\QEL-DIR"},
+      {"dangling link above the target", work() / "outside" / "made", "C:\\WORK\\QEL-DIR\\SUB"},
+  };
+  for (const auto& item : cases) {
+    std::filesystem::remove_all(work() / "outside");
+    std::filesystem::create_directories(work() / "outside");
+    std::filesystem::create_directory_symlink(item.linkTo, work() / "QEL-DIR");
+    const RunResult result = pkunzip({"-dq", "GAME.ZIP", item.target});
+    EXPECT_NE(result.status, 0) << item.what;
+    EXPECT_EQ(lineCount(result.err), 1) << item.what << ": " << result.err;
+    EXPECT_NE(result.err.find("QEL-DIR"), std::string::npos) << item.what << ": " << result.err;
+    EXPECT_TRUE(entries(work() / "outside").empty()) << item.what;
+    std::filesystem::remove(work() / "QEL-DIR");
+  }
+}
+
+// Member B's header and data lie inside member A's stored data: one stream
+// counted twice, the trick of overlap bombs.
+constexpr const char* kOverlapping = R"(
+import struct, sys, zlib
+def local(name, data):
+    return struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 0, 0, 0, zlib.crc32(data), len(data), len(data),
+                       len(name), 0) + name + data
+def central(name, data, offset):
+    return struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, 0, 0, 0, zlib.crc32(data), len(data), len(data),
+                       len(name), 0, 0, 0, 0, 0, offset) + name
+inner = b'inner data'
+outer = b'prefix' + local(b'B.TXT', inner)
+members = local(b'A.TXT', outer)
+directory = central(b'A.TXT', outer, 0) + central(b'B.TXT', inner, 30 + 5 + 6)
+end = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 2, 2, len(directory), len(members), 0)
+open(sys.argv[1], 'wb').write(members + directory + end)
+)";
+
+TEST_F(PkunzipTest, OverlappingMembersAreRefusedAsDamaged) {
+  ASSERT_EQ(python(kOverlapping, {"overlap.zip"}).status, 0);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-t", "overlap.zip"},
+                                               std::vector<std::string>{"-dq", "overlap.zip", "out"}}) {
+    const RunResult result = pkunzip(args);
+    EXPECT_EQ(result.status, 1) << args[0] << ": " << result.out << result.err;
+    EXPECT_NE(result.err.find("overlap"), std::string::npos) << args[0] << ": " << result.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(work() / "out"));
+}
+
 TEST_F(PkunzipTest, ArchiveBombsAreStoppedBeforeTheFirstByte) {
   const struct {
     const char* what;

@@ -73,6 +73,9 @@ TEST_F(PkzipCommentTest, TheLongestCommentFitsAndAnythingLongerOrMisleadingIsRef
       {"one byte too long", std::string(65536, 'A')},
       {"an end record signature", "before PK\x05\x06 after"},
       {"a ZIP64 locator signature", "before PK\x06\x07 after"},
+      {"a ZIP64 end record signature", "before PK\x06\x06 after"},
+      // 0x4B50 bytes long: the length field reads "PK", the comment goes on.
+      {"a signature across the length field", "\x05\x06" + std::string(0x4B50 - 2, 'c')},
   };
   for (const auto& item : refused) {
     const Snapshot before = snapshot(work() / "game.zip");

@@ -73,6 +73,31 @@ TEST_F(PkzipFailureTest, AReadOnlyArchiveIsNeverChanged) {
   expectRefusedUnchanged("delete", {"-d", "game.zip", "README.TXT"}, "game.zip");
 }
 
+// Standard output is written only once the change is made; when it fails
+// then, the change stands, so PKZIP warns and still exits 0.
+TEST_F(PkzipFailureTest, AFullStandardOutputAfterTheChangeIsAWarningNotAFailure) {
+  const struct {
+    const char* what;
+    const char* command;
+    const char* memberAfter;
+  } cases[] = {
+      {"add", "-!ka game.zip bbsad.txt", "BBSAD.TXT"},
+      {"comment", "-!z game.zip < bbsad.txt", "BBSAD.TXT"},
+      {"delete", "-d game.zip BBSAD.TXT", "readme.txt"},
+  };
+  ASSERT_EQ(pkzip({"-!f"}).status, 0);  // the key exists: its creation notice is not the warning
+  for (const auto& item : cases) {
+    const std::string before = readFile(work() / "game.zip");
+    const RunResult result = tool({"sh", "-c", "exec \"$0\" " + std::string(item.command) + " > /dev/full",
+                                   toolPath("PKZIP").string()});
+    EXPECT_EQ(result.status, 0) << item.what << ": " << result.err;
+    EXPECT_EQ(lineCount(result.err), 1) << item.what << ": " << result.err;
+    EXPECT_NE(result.err.find("warning"), std::string::npos) << item.what << ": " << result.err;
+    EXPECT_NE(readFile(work() / "game.zip"), before) << item.what;
+    EXPECT_NE(tool({"zipinfo", "-1", "game.zip"}).out.find(item.memberAfter), std::string::npos) << item.what;
+  }
+}
+
 // A full disk, for real: a small tmpfs. Mounting needs the superuser.
 class PkzipDiskFullTest : public PkzipFailureTest {
  protected:

@@ -2,6 +2,7 @@
 // first line beginning " ------", take every later line but the last two,
 // and cut each at fixed columns.
 #include "ToolFixture.h"
+#include "ziplib/Listing.h"
 
 namespace qel::ziptest {
 namespace {
@@ -94,6 +95,27 @@ TEST_F(PkzipListingTest, ALengthBeyondSevenDigitsKeepsTheColumns) {
   EXPECT_EQ(listed[0].date, wanted[0].date);
   EXPECT_EQ(listed[0].time, wanted[0].time);
   EXPECT_EQ(listed[0].name, "big.dat");
+}
+
+// Sizes up to the largest a ZIP64 directory can state, for members and for
+// the total of several: never a wrapped number.
+TEST(ListingSizeFieldTest, HugeSizesShowInTheLargestUnitThatFitsAndNeverWrap) {
+  const std::uint64_t largest = ~std::uint64_t{0};
+  const struct {
+    std::uint64_t bytes;
+    const char* shown;
+  } cases[] = {
+      {0, "0"}, {9999999, "9999999"}, {10000000, "9766K"}, {largest, "16384P"}, {largest - 1023, "16384P"},
+  };
+  for (const auto& item : cases) EXPECT_EQ(zip::sizeField(item.bytes), item.shown) << item.bytes;
+
+  std::vector<zip::Member> members(2);
+  members[0].rawName = members[0].utf8Name = members[0].dosName = "HUGE1.BIN";
+  members[1].rawName = members[1].utf8Name = members[1].dosName = "HUGE2.BIN";
+  for (zip::Member& member : members) member.size = member.compressedSize = largest;
+  const std::string listing = zip::formatListing("HUGE.ZIP", members);
+  const std::string totals = listing.substr(listing.rfind('\n', listing.size() - 2) + 1);
+  EXPECT_EQ(totals.substr(0, 7), " 16384P") << listing;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SCAN as QEL calls it, with the shipped test signatures, on both engines:
 // SCAN's own ClamAV daemon and clamscan.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -112,6 +113,21 @@ TEST_P(ScanTest, FileBeyondTheEnginesSizeLimitIsNeverPassedAsClean) {
   EXPECT_EQ(run.status, 2) << run.out << run.err;
   EXPECT_TRUE(Contains(run.out, "D:\\BIG\\HUGE.EXE  Not scanned: ")) << run.out;
   EXPECT_FALSE(Contains(run.out, "Found"));
+}
+
+TEST_P(ScanTest, EntriesThatAreNotRegularFilesAreNamedAndGiveTwo) {
+  const fs::path odd = folder("odd", {{"README.TXT", "hello"}});
+  ASSERT_EQ(::mkfifo((odd / "PIPE.DAT").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", odd / "ZERO.DAT");
+  fs::create_symlink(odd / "nowhere", odd / "GONE.DAT");
+  fs::create_symlink(odd / "LOOP.DAT", odd / "LOOP.DAT");
+
+  const ProgramRun run = sandbox.scanFolder(odd, {"/A"});
+
+  EXPECT_EQ(run.status, 2) << run.out << run.err;
+  for (const char* name : {"PIPE.DAT", "ZERO.DAT", "GONE.DAT", "LOOP.DAT"})
+    EXPECT_TRUE(Contains(run.out, "D:\\ODD\\" + std::string(name) + "  Not scanned: not a regular file\n")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "Files scanned: 1, findings: 0, not scanned: 4\n")) << run.out;
 }
 
 TEST_P(ScanTest, MissingFolderGivesTwoAndOneLineWhy) {

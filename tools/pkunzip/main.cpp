@@ -18,6 +18,7 @@
 #include "ziplib/Archive.h"
 #include "ziplib/MemberNames.h"
 #include "ziplib/Pager.h"
+#include "ziplib/ShownName.h"
 #include "ziplib/Stamp.h"
 #include "ziplib/ToolError.h"
 #include "ziplib/ToolMain.h"
@@ -30,7 +31,8 @@ using namespace qel::zip;
 constexpr const char* kUsage = "usage: PKUNZIP -dq ARCHIVE DIR | -cm ARCHIVE MEMBER | -t ARCHIVE";
 
 std::string boardOf(const MarkReport& report) {
-  return report.boardName.empty() ? std::string("(no board name)") : qel::cp437::toUtf8(report.boardName);
+  // Any board can sign: its name is shown as filtered as a member name.
+  return report.boardName.empty() ? std::string("(no board name)") : shownName(qel::cp437::toUtf8(report.boardName));
 }
 
 std::string signedDate(std::int64_t seconds) {
@@ -46,7 +48,7 @@ int unpack(const std::vector<std::string>& args, const ArgPaths& paths) {
   if (args.size() != 3) throw ToolError(kUsage, kExitUsage);
   const Archive archive = Archive::open(paths.existing(args[1]), false);
   const std::vector<MemberFacts> facts = unpackAll(archive, paths.fresh(args[2]));
-  const MarkReport report = judgeMark(findMark(archive), facts);
+  const MarkReport report = judgeMark(archive, findMark(archive), facts);
   if (report.state == MarkState::Broken) {
     std::cerr << "PKUNZIP: " << archive.label() << ": authenticity mark is BROKEN: " << report.reason << '\n';
     return kExitMarkBroken;
@@ -63,7 +65,7 @@ int test(const std::vector<std::string>& args, const ArgPaths& paths) {
   for (const Member& member : archive.members()) {
     try {
       facts.push_back(factsOf(archive, member));
-      text += "  " + member.utf8Name + "  OK\n";
+      text += "  " + member.shownName + "  OK\n";
     } catch (const ToolError& error) {
       text += "  " + std::string(error.what()) + "\n";
       ++damaged;
@@ -74,7 +76,7 @@ int test(const std::vector<std::string>& args, const ArgPaths& paths) {
     writeOut(std::to_string(damaged) + " damaged member(s); authenticity not checked\n");
     return kExitFailure;
   }
-  const MarkReport report = judgeMark(findMark(archive), facts);
+  const MarkReport report = judgeMark(archive, findMark(archive), facts);
   switch (report.state) {
     case MarkState::Verified:
       writeOut("Authentic files Verified!  Board: " + boardOf(report) + "  Fingerprint: " + report.fingerprint +

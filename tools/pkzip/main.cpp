@@ -97,6 +97,17 @@ bool parseStampOption(const std::string& option, StampOption& parsed) {
   return true;
 }
 
+// The report of a change already made: a failure to write it cannot undo the
+// change, so it is a warning and the exit status stays 0.
+int reportDone(const std::string& text) {
+  try {
+    writeOut(text);
+  } catch (const ToolError& error) {
+    std::cerr << "PKZIP: warning: the archive was changed, but " << error.what() << '\n';
+  }
+  return 0;
+}
+
 int showFingerprint() {
   const KeySettings settings = KeySettings::fromEnvironment();
   const SigningKey key = SigningKey::loadOrCreate(settings.keyFile, std::cerr);
@@ -125,14 +136,15 @@ int stamp(const StampOption& option, const std::vector<std::string>& args, const
   }
 
   Stamper stamper(KeySettings::fromEnvironment(), std::cerr);
+  // Asked only once the change is made: a refused command creates no key.
+  auto signer = [&] { return qel::cp437::toUtf8(stamper.boardName()) + " (" + fingerprintOf(stamper.key().publicKey()) + ")"; };
   if (option.action == 'Z') {
-    setCommentStamped(archive, comment, option.keepDate, stamper);
+    if (setCommentStamped(archive, comment, option.keepDate, stamper) == CommentChange::MarkKept)
+      return reportDone(args[1] + ": done; comment set, the mark of " + signer() + " kept unchecked (PKUNZIP -t checks it)\n");
   } else {
     updateArchive(archive, request, &stamper);
   }
-  writeOut(args[1] + ": done; stamped by " + qel::cp437::toUtf8(stamper.boardName()) + " (" +
-           fingerprintOf(stamper.key().publicKey()) + ")\n");
-  return 0;
+  return reportDone(args[1] + ": done; stamped by " + signer() + "\n");
 }
 
 int run(const std::vector<std::string>& args) {
@@ -152,8 +164,7 @@ int run(const std::vector<std::string>& args) {
     request.remove = namesFromWords({args.begin() + 2, args.end()}, archive.members());
     request.everyNameMustMatch = true;
     updateArchive(archive, request, nullptr);
-    writeOut(args[1] + ": done\n");
-    return 0;
+    return reportDone(args[1] + ": done\n");
   }
   StampOption stampOption;
   if (!parseStampOption(option, stampOption)) throw ToolError(kUsage, kExitUsage);

@@ -10,7 +10,7 @@ namespace qel::scan {
 struct ScanOutcome {
   std::string directory;              // as SCAN shows it
   int scanned = 0;                    // files the engine checked
-  int skipped = 0;                    // not program files (without /A), or not regular files
+  int skipped = 0;                    // not program files (without /A)
   std::vector<std::string> findings;  // "<file>  Found: <signature>"
   std::vector<std::string> problems;  // "<file>  Not scanned: <reason>"
   std::string signatures;             // which signatures were used

@@ -17,26 +17,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The files to hand to the engine, sorted by name; counts the ones left out.
+// The files to hand to the engine, sorted by name, and the entries that
+// should have been scanned but are no regular file (a FIFO, a device, a link
+// to one, a dangling link or a link loop): the engine cannot scan them, so
+// they are named as not scanned, never counted as merely skipped.
 bool listFiles(const fs::path& folder, const ScanPaths& paths, bool allFiles, std::vector<fs::path>& files,
-               ScanOutcome& outcome) {
+               std::vector<fs::path>& unscannable, ScanOutcome& outcome) {
   std::error_code error;
   fs::directory_iterator it(folder, error);
   for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
     std::error_code statusError;
     const fs::file_status status = it->status(statusError);
     if (fs::is_directory(status)) continue;
-    if (!fs::is_regular_file(status) || (!allFiles && !isProgramFile(paths.dosName(it->path())))) {
+    if (!allFiles && !isProgramFile(paths.dosName(it->path()))) {
       ++outcome.skipped;
-      continue;
+    } else if (!fs::is_regular_file(status)) {
+      unscannable.push_back(it->path());
+    } else {
+      files.push_back(it->path());
     }
-    files.push_back(it->path());
   }
   if (error) {
     outcome.failure = "cannot read the directory: " + error.message();
     return false;
   }
   std::sort(files.begin(), files.end());
+  std::sort(unscannable.begin(), unscannable.end());
   return true;
 }
 
@@ -56,7 +62,12 @@ void scanFolder(const ScanCommand& command, const ScanPaths& paths, std::ostream
   out << "Scanning " << outcome.directory << (command.allFiles ? " (all files)" : " (program files)") << "\n";
 
   std::vector<fs::path> files;
-  if (!listFiles(folder, paths, command.allFiles, files, outcome)) return;
+  std::vector<fs::path> unscannable;
+  if (!listFiles(folder, paths, command.allFiles, files, unscannable, outcome)) return;
+  for (const fs::path& entry : unscannable) {
+    outcome.problems.push_back(paths.shownEntry(outcome.directory, entry) + "  Not scanned: not a regular file");
+    out << outcome.problems.back() << "\n";
+  }
   if (files.empty()) {
     outcome.signatures = "none needed, no files to scan";
     return;

@@ -4,6 +4,8 @@
 
 #include <zlib.h>
 
+#include <optional>
+
 #include "toolkit/screen/Cp437.h"
 #include "ziplib/LocalHeaders.h"
 #include "ziplib/ToolError.h"
@@ -28,15 +30,15 @@ std::string openFailure(const std::string& name, zip_error_t& error, const Archi
 std::string readFailure(const Member& member, int zipError, const char* detail) {
   switch (zipError) {
     case ZIP_ER_CRC:
-      return member.utf8Name + ": CRC error, the member is damaged";
+      return member.shownName + ": CRC error, the member is damaged";
     case ZIP_ER_ENCRNOTSUPP:
     case ZIP_ER_NOPASSWD:
     case ZIP_ER_WRONGPASSWD:
-      return member.utf8Name + ": member is encrypted";
+      return member.shownName + ": member is encrypted";
     case ZIP_ER_COMPNOTSUPP:
-      return member.utf8Name + ": compression method not supported";
+      return member.shownName + ": compression method not supported";
     default:
-      return member.utf8Name + ": cannot read the member: " + detail;
+      return member.shownName + ": cannot read the member: " + detail;
   }
 }
 
@@ -44,23 +46,44 @@ std::string readFailure(const Member& member, int zipError, const char* detail) 
 
 Archive Archive::open(const std::filesystem::path& path, bool forUpdate) {
   auto file = std::make_unique<ArchiveFile>(path, forUpdate);
+  const std::string label = shownName(file->path().filename().string());
+  // An archive that other readers would read differently is refused as such
+  // before libzip reads it, whatever libzip would make of it. Other damage
+  // is told after libzip's own verdict, which names it better ("not a ZIP").
+  std::optional<HeaderSummary> headers;
+  std::optional<ToolError> damage;
+  try {
+    headers = checkLocalHeaders(file->fd(), static_cast<std::uint64_t>(file->status().st_size), label);
+  } catch (const ToolError& error) {
+    if (error.status() == kExitMarkBroken) throw;
+    damage = error;
+  }
+  if (headers) {
+    for (const NameClaim& claim : headers->unicodeNames) {
+      if (claim.unicodeName != claim.rawName && claim.unicodeName != cp437::toUtf8(claim.rawName))
+        throw misleadingArchive(label, "member " + shownName(claim.rawName) + " carries another name for other ZIP readers");
+    }
+  }
+
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = file->makeSource(&error);
   zip_t* zip = nullptr;
   if (source != nullptr) {
-    // Consistency is checked below, not by libzip: see LocalHeaders.h.
+    // Consistency is checked above, not by libzip: see LocalHeaders.h.
     zip = zip_open_from_source(source, forUpdate ? 0 : ZIP_RDONLY, &error);
     if (zip == nullptr) zip_source_free(source);
   }
   if (zip == nullptr) {
-    std::string reason = openFailure(file->path().filename().string(), error, *file);
+    std::string reason = openFailure(label, error, *file);
     zip_error_fini(&error);
     throw ToolError(reason);
   }
   zip_error_fini(&error);
   Archive archive(std::move(file), zip);
-  checkLocalHeaders(archive.file().fd(), static_cast<std::uint64_t>(archive.file().status().st_size), archive.label());
+  if (damage) throw *damage;
+  if (static_cast<std::uint64_t>(zip_get_num_entries(zip, 0)) != headers->entries)
+    throw misleadingArchive(label, "libzip and other ZIP readers find different directories in it");
   return archive;
 }
 
@@ -78,6 +101,7 @@ std::vector<Member> Archive::members() const {
     member.utf8Name = guessed != nullptr ? guessed : member.rawName;
     // A name libzip had to convert was CP437 already; otherwise it is UTF-8.
     member.dosName = member.utf8Name == member.rawName ? cp437::fromUtf8(member.rawName) : member.rawName;
+    member.shownName = shownName(member.utf8Name);
     member.size = stat.size;
     member.compressedSize = stat.comp_size;
     member.crc = stat.crc;
@@ -96,7 +120,7 @@ std::string Archive::comment() const {
 }
 
 void Archive::read(const Member& member, const std::function<bool(std::string_view)>& sink) const {
-  if (member.encrypted) throw ToolError(member.utf8Name + ": member is encrypted");
+  if (member.encrypted) throw ToolError(member.shownName + ": member is encrypted");
   zip_file_t* handle = zip_fopen_index(zip(), member.index, 0);
   if (handle == nullptr) {
     zip_error_t* error = zip_get_error(zip());
@@ -115,12 +139,12 @@ void Archive::read(const Member& member, const std::function<bool(std::string_vi
     if (got == 0) break;
     total += static_cast<std::uint64_t>(got);
     // Never trust more data than the directory declares (a bomb's favourite lie).
-    if (total > member.size) throw ToolError(member.utf8Name + ": member is longer than its directory says");
+    if (total > member.size) throw ToolError(member.shownName + ": member is longer than its directory says");
     crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<z_size_t>(got));
     if (!sink(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) return;
   }
-  if (total != member.size) throw ToolError(member.utf8Name + ": member is shorter than its directory says");
-  if (crc != member.crc) throw ToolError(member.utf8Name + ": CRC error, the member is damaged");
+  if (total != member.size) throw ToolError(member.shownName + ": member is shorter than its directory says");
+  if (crc != member.crc) throw ToolError(member.shownName + ": CRC error, the member is damaged");
 }
 
 void Archive::commit(CommitOptions options) {

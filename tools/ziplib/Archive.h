@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ziplib/ArchiveFile.h"
+#include "ziplib/ShownName.h"
 
 namespace qel::zip {
 
@@ -22,6 +23,7 @@ struct Member {
   std::string rawName;   // the bytes stored in the archive
   std::string utf8Name;  // for host file names and messages
   std::string dosName;   // CP437, as a DOS program shows it
+  std::string shownName; // for any output and message: see ShownName.h
   std::uint64_t size = 0;
   std::uint64_t compressedSize = 0;
   std::uint32_t crc = 0;
@@ -42,7 +44,7 @@ class Archive {
 
   zip_t* zip() const { return zip_.get(); }
   ArchiveFile& file() const { return *file_; }
-  std::string label() const { return file_->path().filename().string(); }
+  std::string label() const { return shownName(file_->path().filename().string()); }
 
   std::vector<Member> members() const;
   std::string comment() const;  // raw bytes

@@ -12,12 +12,13 @@
 #include <exception>
 #include <vector>
 
+#include "ziplib/ShownName.h"
 #include "ziplib/ToolError.h"
 
 namespace qel::zip {
 namespace {
 
-std::string nameOf(const std::filesystem::path& path) { return path.filename().string(); }
+std::string nameOf(const std::filesystem::path& path) { return shownName(path.filename().string()); }
 
 std::uint64_t freeBytes(const std::filesystem::path& directory) {
   struct statvfs info {};
@@ -30,6 +31,27 @@ void syncDirectory(const std::filesystem::path& directory) {
   if (dir) ::fsync(dir.get());
 }
 
+std::string temporaryPrefix(const std::filesystem::path& archive) { return "." + archive.filename().string() + "."; }
+
+// Removes the temporary files that PKZIPs killed before their rename left
+// beside the archive (complete copies, some with the archive's mode). Called
+// with the archive's lock held, so no other PKZIP is writing one now; and a
+// live PKZIP holds a lock on its own temporary file, which is then kept.
+void removeStaleTemporaries(const std::filesystem::path& archive) {
+  const std::string prefix = temporaryPrefix(archive);
+  UniqueFd directory(::open(archive.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!directory) return;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(archive.parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    UniqueFd temp(::openat(directory.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!temp || ::fstat(temp.get(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    if (::flock(temp.get(), LOCK_EX | LOCK_NB) == 0) ::unlinkat(directory.get(), name.c_str(), 0);
+  }
+}
+
 }  // namespace
 
 ArchiveFile::ArchiveFile(std::filesystem::path path, bool forUpdate) {
@@ -40,21 +62,38 @@ ArchiveFile::ArchiveFile(std::filesystem::path path, bool forUpdate) {
   path_ = real.empty() ? std::move(path) : std::move(real);
   const std::string name = nameOf(path_);
 
-  fd_.reset(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  // Another PKZIP may replace the archive between our open and our lock; the
+  // lock then holds a file that no longer has the name, and a rewrite from
+  // it would undo the other's change. Such a lock is let go and the new file
+  // opened, a few times before giving up.
+  for (int attempt = 0;; ++attempt) {
+    openOnce(name, forUpdate);
+    if (!forUpdate) return;
+    if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0)
+      throw ToolError(name + ": archive is in use by another program");
+    struct stat named {};
+    if (::stat(path_.c_str(), &named) == 0 && named.st_dev == status_.st_dev && named.st_ino == status_.st_ino) {
+      removeStaleTemporaries(path_);
+      return;
+    }
+    if (attempt == 2) throw ToolError(name + ": archive is in use by another program");
+  }
+}
+
+void ArchiveFile::openOnce(const std::string& name, bool forUpdate) {
+  // Non-blocking, so that a FIFO or a device is refused below instead of
+  // waiting in open() for a writer; reads of a regular file never block.
+  fd_.reset(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!fd_) {
     if (errno == ENOENT) throw ToolError(name + ": file not found");
     throw ToolError(name + ": cannot open: " + systemText(errno));
   }
   if (::fstat(fd_.get(), &status_) != 0) throw ToolError(name + ": " + systemText(errno));
   if (!S_ISREG(status_.st_mode)) throw ToolError(name + ": not a ZIP archive (not a file)");
-  if (!forUpdate) return;
-
   // The DOS read-only attribute is the absence of every write bit; it holds
   // even for the superuser, whom access() would let through.
-  if ((status_.st_mode & 0222) == 0 || ::access(path_.c_str(), W_OK) != 0)
+  if (forUpdate && ((status_.st_mode & 0222) == 0 || ::access(path_.c_str(), W_OK) != 0))
     throw ToolError(name + ": archive is read-only");
-  if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0)
-    throw ToolError(name + ": archive is in use by another program");
 }
 
 ArchiveFile::~ArchiveFile() {
@@ -159,12 +198,15 @@ zip_int64_t ArchiveFile::beginWrite() {
                 nameOf(path_) + ": not enough room on disk (" + std::to_string(options_.expectedBytes) +
                     " bytes needed, " + std::to_string(available) + " free)");
 
-  std::string pattern = (directory / ("." + nameOf(path_) + ".XXXXXX")).string();
+  std::string pattern = (directory / (temporaryPrefix(path_) + "XXXXXX")).string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
+  // Mode 0600 until commitWrite gives it the archive's mode; locked so that
+  // other PKZIPs see it is alive (see removeStaleTemporaries).
   temp_.reset(::mkostemp(buffer.data(), O_CLOEXEC));
   if (!temp_) return fail(ZIP_ER_TMPOPEN, errno, nameOf(path_) + ": cannot create a temporary file: " + systemText(errno));
   tempPath_ = buffer.data();
+  ::flock(temp_.get(), LOCK_EX | LOCK_NB);
   return 0;
 }
 

@@ -46,6 +46,7 @@ class ArchiveFile {
   const std::string& failure() const { return failure_; }
 
  private:
+  void openOnce(const std::string& name, bool forUpdate);
   static zip_int64_t callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command);
   zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command);
   zip_int64_t fail(int zipError, int systemError, std::string reason);

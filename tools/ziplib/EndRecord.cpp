@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "ziplib/ToolError.h"
@@ -16,6 +17,16 @@ namespace {
 constexpr std::size_t kRecordSize = 22;
 constexpr std::string_view kEndSignature{"PK\x05\x06", 4};
 constexpr std::string_view kZip64LocatorSignature{"PK\x06\x07", 4};
+constexpr std::string_view kZip64EndSignature{"PK\x06\x06", 4};
+
+// Where the first signature of a record that readers search for from the
+// end starts, at or after from.
+std::size_t firstSignature(std::string_view bytes, std::size_t from) {
+  std::size_t first = std::string_view::npos;
+  for (const std::string_view signature : {kEndSignature, kZip64LocatorSignature, kZip64EndSignature})
+    first = std::min(first, bytes.find(signature, from));
+  return first;
+}
 
 std::uint32_t le32(const char* p) {
   const auto* b = reinterpret_cast<const unsigned char*>(p);
@@ -69,25 +80,38 @@ EndRecord findEndRecord(int fd, std::uint64_t fileSize, const std::string& label
   std::vector<char> tail(static_cast<std::size_t>(span));
   if (span < kRecordSize || !readAt(fd, tail.data(), tail.size(), tailStart))
     throw ToolError(label + ": not a ZIP archive");
-  int found = 0;
-  EndRecord record;
+  const std::string_view bytes(tail.data(), tail.size());
+  std::optional<std::size_t> found;
   for (std::size_t at = tail.size() - kRecordSize + 1; at-- > 0;) {
-    if (std::string_view(tail.data() + at, 4) != kEndSignature) continue;
-    const std::uint16_t commentLength = le16(tail.data() + at + 20);
-    if (at + kRecordSize + commentLength != tail.size() || !plausible(tail, at, tailStart)) continue;
-    if (found++ == 0) record = {tailStart + at, commentLength};
+    if (bytes.substr(at, 4) != kEndSignature) continue;
+    // Bytes after the comment are what an interrupted comment change leaves
+    // (room made, or an old tail not yet cut); other readers ignore them and
+    // the next change overwrites them, so they are accepted while the whole
+    // tail would still fit in a comment.
+    const std::size_t afterRecord = tail.size() - at - kRecordSize;
+    if (le16(tail.data() + at + 20) > afterRecord || afterRecord > kMaxComment || !plausible(tail, at, tailStart))
+      continue;
+    found = at;
+    break;
   }
-  if (found == 0) throw ToolError(label + ": the archive's end record is not at its end; not changed");
-  if (found > 1) throw ToolError(label + ": the archive's end record is ambiguous; not changed");
-  return record;
+  if (!found) throw ToolError(label + ": the archive's end record is not at its end; not changed");
+  // Info-ZIP and zipfile search backwards from the end for these signatures
+  // and take the first they meet: anything after the real record would lead
+  // them to a directory the tools never looked at.
+  if (firstSignature(bytes, *found + 1) != std::string_view::npos)
+    throw misleadingArchive(label, "its comment holds another end record, which other ZIP readers take for the archive's end");
+  return EndRecord{tailStart + *found, le16(tail.data() + *found + 20)};
 }
 
 void checkComment(std::string_view comment) {
   if (comment.size() > kMaxComment)
     throw ToolError("comment too long: more than " + std::to_string(kMaxComment) + " bytes");
-  if (comment.find(kEndSignature) != std::string_view::npos ||
-      comment.find(kZip64LocatorSignature) != std::string_view::npos)
-    throw ToolError("comment refused: it holds the bytes PK followed by 5 6 or 6 7, which ZIP readers take for the end record");
+  // The length field goes in front of the comment: with the comment's first
+  // bytes it must not spell a signature either.
+  std::string stored{static_cast<char>(comment.size() & 0xFF), static_cast<char>(comment.size() >> 8)};
+  stored.append(comment);
+  if (firstSignature(stored, 0) != std::string_view::npos)
+    throw ToolError("comment refused: it holds the bytes PK followed by 5 6, 6 6 or 6 7, which ZIP readers take for the end record");
 }
 
 void replaceComment(int fd, const struct stat& status, std::string_view comment, bool keepDate,

@@ -19,8 +19,11 @@ struct EndRecord {
   std::uint16_t commentLength = 0;
 };
 
-// Finds the end record that ends exactly at the end of the file; throws
-// ToolError naming the archive when there is none or it is ambiguous.
+// Finds the archive's end record: the last one in the file, with its comment
+// inside the file and at most a comment's length of bytes after it (the
+// leftover of an interrupted comment change). Throws ToolError naming the
+// archive when there is none, and misleadingArchive when a signature that
+// other readers search for follows it.
 EndRecord findEndRecord(int fd, std::uint64_t fileSize, const std::string& label);
 
 // Refuses a comment that is too long or would make readers take a part of it

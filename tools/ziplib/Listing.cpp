@@ -1,6 +1,7 @@
 // Formatting the -vb listing.
 #include "ziplib/Listing.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -50,7 +51,7 @@ std::string sizeField(std::uint64_t bytes) {
   int unit = 0;
   const std::uint64_t limit = 9999999;
   while (value > (unit == 0 ? limit : limit / 10) && unit < 5) {
-    value = (value + 1023) / 1024;
+    value = value / 1024 + (value % 1024 != 0);  // rounded up; value + 1023 could wrap
     ++unit;
   }
   return std::to_string(value) + kUnits[unit];
@@ -71,8 +72,10 @@ std::string formatListing(const std::string& archiveName, const std::vector<Memb
     std::snprintf(time, sizeof time, "%02d:%02d", local.tm_hour % 100, local.tm_min % 100);
     text += line(sizeField(member.size), methodName(member), sizeField(member.compressedSize),
                  std::to_string(savedPercent(member.size, member.compressedSize)) + "%", date, time, listedName(member));
-    totalSize += member.size;
-    totalCompressed += member.compressedSize;
+    // The totals stop at the largest count rather than wrap.
+    totalSize = member.size > UINT64_MAX - totalSize ? UINT64_MAX : totalSize + member.size;
+    totalCompressed =
+        member.compressedSize > UINT64_MAX - totalCompressed ? UINT64_MAX : totalCompressed + member.compressedSize;
   }
   text += line("------", "", "-------", "---", "", "", "-------");
   const std::string count = std::to_string(members.size()) + (members.size() == 1 ? " file" : " files");

@@ -5,16 +5,30 @@
 // the directory's) and refused them as damaged. What matters is that another
 // program reading the local headers sees the same members that the tools
 // unpack and the mark covers: each local header is where the directory says,
-// with the same name and method, and its data ends before the directory.
+// with the same name and method, its data ends before the directory, and no
+// two members share any byte.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qel::zip {
 
+// A Unicode Path field (0x7075) gives readers that know it another name
+// than the raw one: the member's raw name and the field's UTF-8 name.
+struct NameClaim {
+  std::string rawName;
+  std::string unicodeName;
+};
+
+struct HeaderSummary {
+  std::uint64_t entries = 0;  // as the directory counts them
+  std::vector<NameClaim> unicodeNames;
+};
+
 // Throws ToolError ("LABEL: damaged ZIP archive (...)") when a member's
 // local header does not match its directory entry.
-void checkLocalHeaders(int fd, std::uint64_t fileSize, const std::string& label);
+HeaderSummary checkLocalHeaders(int fd, std::uint64_t fileSize, const std::string& label);
 
 }  // namespace qel::zip

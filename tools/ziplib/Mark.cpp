@@ -7,7 +7,8 @@ namespace qel::zip {
 namespace {
 
 constexpr std::string_view kMagic = "QELM";
-constexpr unsigned char kVersion = 1;
+constexpr unsigned char kVersion = 2;  // what new marks are made with
+constexpr unsigned char kFirstVersion = 1;
 constexpr std::string_view kSignedLabel{"QEL authenticity mark\0", 22};
 constexpr std::size_t kFingerprintBytes = 16;
 constexpr std::size_t kFixedSize = 4 + 1 + crypto_sign_PUBLICKEYBYTES + kFingerprintBytes + 8 + 1 + crypto_sign_BYTES;
@@ -33,17 +34,26 @@ std::array<unsigned char, kFingerprintBytes> fingerprintBytes(const PublicKey& k
   return hash;
 }
 
-std::vector<unsigned char> signedMessage(const PublicKey& key, std::int64_t signedAt, std::string_view boardName,
-                                         const Digest& members) {
+std::vector<unsigned char> signedMessage(int version, const PublicKey& key, std::int64_t signedAt,
+                                         std::string_view boardName, const Digest& members, const Digest& directory) {
   std::vector<unsigned char> message;
   append(message, kSignedLabel.data(), kSignedLabel.size());
-  message.push_back(kVersion);
+  message.push_back(static_cast<unsigned char>(version));
   append(message, key.data(), key.size());
   putLe(message, static_cast<std::uint64_t>(signedAt), 8);
   message.push_back(static_cast<unsigned char>(boardName.size()));
   append(message, boardName.data(), boardName.size());
   append(message, members.data(), members.size());
+  if (version >= 2) append(message, directory.data(), directory.size());
   return message;
+}
+
+bool signatureHolds(std::span<const unsigned char> field, const MarkReport& report, const Digest& members,
+                    const Digest& directory) {
+  const unsigned char* signature = field.data() + field.size() - crypto_sign_BYTES;
+  const std::vector<unsigned char> message =
+      signedMessage(report.version, report.publicKey, report.signedAt, report.boardName, members, directory);
+  return crypto_sign_verify_detached(signature, message.data(), message.size(), report.publicKey.data()) == 0;
 }
 
 MarkReport broken(MarkReport report, std::string reason) {
@@ -86,9 +96,9 @@ Digest membersDigest(std::vector<MemberFacts> members) {
 }
 
 std::vector<unsigned char> makeMark(const SigningKey& key, std::string_view boardName, std::int64_t signedAt,
-                                    const Digest& members) {
+                                    const Digest& members, const Digest& directory) {
   const std::string_view board = boardName.substr(0, kMaxBoardName);
-  const Signature signature = key.sign(signedMessage(key.publicKey(), signedAt, board, members));
+  const Signature signature = key.sign(signedMessage(kVersion, key.publicKey(), signedAt, board, members, directory));
   std::vector<unsigned char> field;
   append(field, kMagic.data(), kMagic.size());
   field.push_back(kVersion);
@@ -98,6 +108,7 @@ std::vector<unsigned char> makeMark(const SigningKey& key, std::string_view boar
   putLe(field, static_cast<std::uint64_t>(signedAt), 8);
   field.push_back(static_cast<unsigned char>(board.size()));
   append(field, board.data(), board.size());
+  append(field, members.data(), members.size());
   append(field, signature.data(), signature.size());
   return field;
 }
@@ -106,7 +117,10 @@ MarkReport readMark(std::span<const unsigned char> field) {
   MarkReport report;
   if (field.size() < kFixedSize || std::string_view(reinterpret_cast<const char*>(field.data()), 4) != kMagic)
     return broken(report, "the mark is unreadable");
-  if (field[4] != kVersion) return broken(report, "the mark has a version this program does not know");
+  if (field[4] < kFirstVersion || field[4] > kVersion)
+    return broken(report, "the mark has a version this program does not know");
+  report.version = field[4];
+  const std::size_t statedDigest = report.version >= 2 ? report.members.size() : 0;
   const unsigned char* p = field.data() + 5;
   std::copy(p, p + report.publicKey.size(), report.publicKey.begin());
   p += report.publicKey.size();
@@ -117,22 +131,28 @@ MarkReport readMark(std::span<const unsigned char> field) {
   report.signedAt = static_cast<std::int64_t>(getLe(p, 8));
   p += 8;
   const std::size_t boardLength = *p++;
-  if (boardLength > kMaxBoardName || field.size() != kFixedSize + boardLength)
+  if (boardLength > kMaxBoardName || field.size() != kFixedSize + boardLength + statedDigest)
     return broken(report, "the mark is unreadable");
   report.boardName.assign(reinterpret_cast<const char*>(p), boardLength);
+  p += boardLength;
+  if (statedDigest > 0) std::copy(p, p + statedDigest, report.members.begin());
   if (!fingerprintMatches) return broken(report, "the mark's fingerprint does not belong to its key");
   report.state = MarkState::Verified;  // readable; checkMark decides the rest
   return report;
 }
 
-MarkReport checkMark(std::span<const unsigned char> field, const Digest& members) {
+MarkReport checkMark(std::span<const unsigned char> field, const Digest& members, const Digest& directory) {
   MarkReport report = readMark(field);
   if (report.state != MarkState::Verified) return report;
-  const unsigned char* signature = field.data() + field.size() - crypto_sign_BYTES;
-  const std::vector<unsigned char> message = signedMessage(report.publicKey, report.signedAt, report.boardName, members);
-  if (crypto_sign_verify_detached(signature, message.data(), message.size(), report.publicKey.data()) != 0)
+  if (!signatureHolds(field, report, members, directory))
     return broken(report, "the members were changed after they were signed");
   return report;
+}
+
+bool markFitsDirectory(std::span<const unsigned char> field, const Digest& directory) {
+  const MarkReport report = readMark(field);
+  return report.state == MarkState::Verified && report.version >= 2 &&
+         signatureHolds(field, report, report.members, directory);
 }
 
 }  // namespace qel::zip

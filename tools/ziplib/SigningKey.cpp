@@ -117,7 +117,8 @@ SigningKey SigningKey::loadOrCreate(const std::filesystem::path& keyFile, std::o
   SigningKey key;
   Secret seed(crypto_sign_SEEDBYTES);
 
-  UniqueFd fd(::open(keyFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  // Non-blocking: a FIFO is refused below as "not a file" instead of waiting.
+  UniqueFd fd(::open(keyFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!fd && errno != ENOENT) throw ToolError("signing key " + where + ": cannot open: " + systemText(errno));
   if (!fd) {
     // First use: a new key pair, written to a private temporary file and
@@ -149,7 +150,7 @@ SigningKey SigningKey::loadOrCreate(const std::filesystem::path& keyFile, std::o
              << fingerprintOf(key.publicKey_) << '\n';
       return key;
     }
-    fd.reset(::open(keyFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));  // another run made it first
+    fd.reset(::open(keyFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));  // another run made it first
     if (!fd) throw ToolError("signing key " + where + ": cannot open: " + systemText(errno));
   }
 

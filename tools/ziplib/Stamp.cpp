@@ -1,6 +1,11 @@
 // Marks on archives through libzip's extra-field calls.
 #include "ziplib/Stamp.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "ziplib/DirectoryDigest.h"
 #include "ziplib/ToolError.h"
 
 namespace qel::zip {
@@ -46,9 +51,32 @@ void putMark(const Archive& archive, zip_uint64_t index, const std::vector<unsig
     throw ToolError(archive.label() + ": cannot stamp the archive: " + zip_strerror(archive.zip()));
 }
 
-MarkReport judgeMark(const FoundMark& mark, const std::vector<MemberFacts>& members) {
+MarkReport judgeMark(const Archive& archive, const FoundMark& mark, const std::vector<MemberFacts>& members) {
   if (!mark.present) return MarkReport{};
-  return checkMark(mark.field, membersDigest(members));
+  return checkMark(mark.field, membersDigest(members), directoryDigest(directoryOf(archive.file().fd(), archive.label())));
+}
+
+bool markStillFits(const Archive& archive, const FoundMark& mark, const PublicKey& key) {
+  if (!mark.present) return false;
+  const MarkReport report = readMark(mark.field);
+  return report.state == MarkState::Verified && report.publicKey == key &&
+         markFitsDirectory(mark.field, directoryDigest(directoryOf(archive.file().fd(), archive.label())));
+}
+
+std::vector<unsigned char> PendingMark::placeholder() const { return makeMark(*key, boardName, signedAt, members, Digest{}); }
+
+void PendingMark::sign(int fd, const std::string& label) const {
+  const CentralDirectory directory = directoryOf(fd, label);
+  const std::vector<unsigned char> field = makeMark(*key, boardName, signedAt, members, directoryDigest(directory));
+  const std::optional<MarkPlace> place = markPlace(directory);
+  if (!place || place->length != field.size()) throw ToolError(label + ": cannot stamp the archive: the mark's place is lost");
+  std::size_t done = 0;
+  while (done < field.size()) {
+    const ssize_t wrote = ::pwrite(fd, field.data() + done, field.size() - done, static_cast<off_t>(place->offset + done));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) throw ToolError(label + ": cannot stamp the archive: " + systemText(errno));
+    done += static_cast<std::size_t>(wrote);
+  }
 }
 
 }  // namespace qel::zip

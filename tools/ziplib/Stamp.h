@@ -2,7 +2,9 @@
 // on the first member, replacing it, and judging it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ziplib/Archive.h"
@@ -27,7 +29,25 @@ void removeMarks(const Archive& archive);
 // Puts the mark into the central directory entry of the member at index.
 void putMark(const Archive& archive, zip_uint64_t index, const std::vector<unsigned char>& field);
 
-// The verdict on a found mark for the given members.
-MarkReport judgeMark(const FoundMark& mark, const std::vector<MemberFacts>& members);
+// The verdict on a found mark for the given members of the archive (whose
+// directory a version 2 mark also covers).
+MarkReport judgeMark(const Archive& archive, const FoundMark& mark, const std::vector<MemberFacts>& members);
+
+// Whether the archive still carries the version 2 mark that key made for it,
+// as far as its directory shows (no member is read).
+bool markStillFits(const Archive& archive, const FoundMark& mark, const PublicKey& key);
+
+// What a rewrite needs to sign the directory it has just written.
+struct PendingMark {
+  const SigningKey* key = nullptr;
+  std::string boardName;
+  std::int64_t signedAt = 0;
+  Digest members{};
+
+  // The placeholder to put on the first member before writing.
+  std::vector<unsigned char> placeholder() const;
+  // Signs the written archive on fd: its placeholder gets the real mark.
+  void sign(int fd, const std::string& label) const;
+};
 
 }  // namespace qel::zip

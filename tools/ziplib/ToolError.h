@@ -22,6 +22,13 @@ class ToolError : public std::runtime_error {
   int status_;
 };
 
+// The refusal of an archive that other ZIP readers would read differently
+// (other members, other names): the mark could not vouch for what they
+// extract, so every tool treats it as a broken mark.
+inline ToolError misleadingArchive(const std::string& label, const std::string& reason) {
+  return ToolError(label + ": authenticity mark is BROKEN: " + reason, kExitMarkBroken);
+}
+
 // strerror for an errno value, as a std::string.
 std::string systemText(int error);
 

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "ziplib/MemberNames.h"
+#include "ziplib/ShownName.h"
 #include "ziplib/Stamp.h"
 #include "ziplib/ToolError.h"
 #include "toolkit/host/UniqueFd.h"
@@ -33,11 +34,11 @@ std::vector<Planned> plan(const Archive& archive, const std::vector<Member>& mem
   for (const Member& member : members) {
     std::optional<std::vector<std::string>> components = safeComponents(member.utf8Name);
     if (!components)
-      throw ToolError(label + ": member name \"" + member.utf8Name + "\" leads outside the target; nothing unpacked");
-    if (member.encrypted) throw ToolError(label + ": " + member.utf8Name + " is encrypted; nothing unpacked");
+      throw ToolError(label + ": member name \"" + member.shownName + "\" leads outside the target; nothing unpacked");
+    if (member.encrypted) throw ToolError(label + ": " + member.shownName + " is encrypted; nothing unpacked");
     if (member.size > limits.ratioFloor &&
         (member.compressedSize == 0 || member.size / member.compressedSize > limits.maxRatio))
-      throw ToolError(label + ": " + member.utf8Name + " expands more than " + std::to_string(limits.maxRatio) +
+      throw ToolError(label + ": " + member.shownName + " expands more than " + std::to_string(limits.maxRatio) +
                       " times (archive bomb?); nothing unpacked");
     total += member.size;
     if (total > limits.maxTotalBytes)
@@ -57,13 +58,35 @@ std::uint64_t freeBytes(const std::filesystem::path& directory) {
 // Enters (creating when missing) one folder below parent, never through a link.
 UniqueFd enterFolder(int parent, const std::string& name, const std::string& memberName) {
   if (::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST)
-    throw ToolError(memberName + ": cannot create folder " + name + ": " + systemText(errno));
+    throw ToolError(memberName + ": cannot create folder " + shownName(name) + ": " + systemText(errno));
   UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder) {
     if (errno == ELOOP || errno == ENOTDIR)
-      throw ToolError(memberName + ": " + name + " is a link or a file, not a folder; refused");
-    throw ToolError(memberName + ": cannot open folder " + name + ": " + systemText(errno));
+      throw ToolError(memberName + ": " + shownName(name) + " is a link or a file, not a folder; refused");
+    throw ToolError(memberName + ": cannot open folder " + shownName(name) + ": " + systemText(errno));
   }
+  return folder;
+}
+
+// Enters the target folder, creating it and any missing folders above it,
+// without following a link at the target or at any folder it creates: a
+// planted link would send every member elsewhere. Folders that existed above
+// them are the user's and are entered as they are.
+UniqueFd enterTarget(const std::filesystem::path& directory) {
+  std::filesystem::path existing = directory.lexically_normal();
+  if (existing.filename().empty()) existing = existing.parent_path();
+  std::vector<std::string> toEnter{existing.filename().string()};
+  existing = existing.parent_path();
+  struct stat status {};
+  while (!existing.empty() && existing != existing.root_path() && ::lstat(existing.c_str(), &status) != 0 &&
+         errno == ENOENT) {
+    toEnter.push_back(existing.filename().string());
+    existing = existing.parent_path();
+  }
+  const std::string label = shownName(directory.string());
+  UniqueFd folder(::open(existing.empty() ? "." : existing.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) throw ToolError(label + ": cannot create the directory: " + systemText(errno));
+  for (auto name = toEnter.rbegin(); name != toEnter.rend(); ++name) folder = enterFolder(folder.get(), *name, label);
   return folder;
 }
 
@@ -88,18 +111,18 @@ bool writeAll(int fd, std::string_view bytes) {
 MemberFacts unpackFile(const Archive& archive, const Member& member, int folder, const std::string& name) {
   const std::string temp = temporaryName();
   UniqueFd out(::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!out) throw ToolError(member.utf8Name + ": cannot create: " + systemText(errno));
+  if (!out) throw ToolError(member.shownName + ": cannot create: " + systemText(errno));
   ContentDigest digest;
   try {
     archive.read(member, [&](std::string_view bytes) {
       digest.add(bytes);
-      if (!writeAll(out.get(), bytes)) throw ToolError(member.utf8Name + ": cannot write: " + systemText(errno));
+      if (!writeAll(out.get(), bytes)) throw ToolError(member.shownName + ": cannot write: " + systemText(errno));
       return true;
     });
     const struct timespec times[2] = {{member.modified, 0}, {member.modified, 0}};
     ::futimens(out.get(), times);
     if (::renameat(folder, temp.c_str(), folder, name.c_str()) != 0)
-      throw ToolError(member.utf8Name + ": cannot put it in place: " + systemText(errno));
+      throw ToolError(member.shownName + ": cannot put it in place: " + systemText(errno));
   } catch (...) {
     ::unlinkat(folder, temp.c_str(), 0);
     throw;
@@ -114,10 +137,7 @@ std::vector<MemberFacts> unpackAll(const Archive& archive, const std::filesystem
   const std::vector<Member> members = archive.members();
   const std::vector<Planned> planned = plan(archive, members, limits);
 
-  std::error_code error;
-  std::filesystem::create_directories(directory, error);
-  UniqueFd root(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!root) throw ToolError(directory.string() + ": cannot create the directory: " + systemText(errno));
+  const UniqueFd root = enterTarget(directory);
   std::uint64_t total = 0;
   for (const Planned& item : planned) total += item.member->size;
   if (total > freeBytes(directory)) throw ToolError(directory.string() + ": not enough room on disk; nothing unpacked");
@@ -127,7 +147,7 @@ std::vector<MemberFacts> unpackAll(const Archive& archive, const std::filesystem
     const Member& member = *item.member;
     const std::size_t folders = member.isDirectory() ? item.components.size() : item.components.size() - 1;
     UniqueFd folder(::dup(root.get()));
-    for (std::size_t i = 0; i < folders; ++i) folder = enterFolder(folder.get(), item.components[i], member.utf8Name);
+    for (std::size_t i = 0; i < folders; ++i) folder = enterFolder(folder.get(), item.components[i], member.shownName);
     if (member.isDirectory()) {
       facts.push_back(factsOf(archive, member));
     } else {

@@ -12,6 +12,7 @@
 #include "ziplib/Archive.h"
 #include "ziplib/EndRecord.h"
 #include "ziplib/MemberNames.h"
+#include "ziplib/ShownName.h"
 #include "ziplib/Stamp.h"
 #include "ziplib/ToolError.h"
 #include "toolkit/host/UniqueFd.h"
@@ -26,8 +27,9 @@ struct LoadedFile {
 };
 
 LoadedFile load(const FileToAdd& file) {
-  const std::string name = file.host.filename().string();
-  UniqueFd fd(::open(file.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  const std::string name = shownName(file.host.filename().string());
+  // Non-blocking: a FIFO is refused as "not a file" instead of waiting.
+  UniqueFd fd(::open(file.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!fd) throw ToolError(name + (errno == ENOENT ? ": file not found" : ": cannot read: " + systemText(errno)));
   LoadedFile loaded{file.memberName, {}, {}};
   if (::fstat(fd.get(), &loaded.status) != 0 || !S_ISREG(loaded.status.st_mode))
@@ -66,21 +68,21 @@ void store(const Archive& archive, const LoadedFile& file, std::optional<zip_uin
            const std::string& oldName) {
   zip_t* zip = archive.zip();
   zip_source_t* source = zip_source_buffer(zip, file.bytes.data(), file.bytes.size(), 0);
-  if (source == nullptr) zipFailure(archive, "cannot add " + file.memberName);
+  if (source == nullptr) zipFailure(archive, "cannot add " + shownName(file.memberName));
   zip_uint64_t index = 0;
   if (replacing) {
     if (zip_file_replace(zip, *replacing, source, 0) != 0) {
       zip_source_free(source);
-      zipFailure(archive, "cannot replace " + file.memberName);
+      zipFailure(archive, "cannot replace " + shownName(file.memberName));
     }
     index = *replacing;
     if (oldName != file.memberName && zip_file_rename(zip, index, file.memberName.c_str(), ZIP_FL_ENC_GUESS) != 0)
-      zipFailure(archive, "cannot rename " + oldName);
+      zipFailure(archive, "cannot rename " + shownName(oldName));
   } else {
     const zip_int64_t added = zip_file_add(zip, file.memberName.c_str(), source, ZIP_FL_ENC_GUESS);
     if (added < 0) {
       zip_source_free(source);
-      zipFailure(archive, "cannot add " + file.memberName);
+      zipFailure(archive, "cannot add " + shownName(file.memberName));
     }
     index = static_cast<zip_uint64_t>(added);
   }
@@ -89,7 +91,7 @@ void store(const Archive& archive, const LoadedFile& file, std::optional<zip_uin
   if (zip_set_file_compression(zip, index, ZIP_CM_DEFLATE, 0) != 0 ||
       zip_file_set_mtime(zip, index, file.status.st_mtime, 0) != 0 ||
       zip_file_set_external_attributes(zip, index, 0, ZIP_OPSYS_UNIX, (unixMode << 16) | dosReadOnly) != 0)
-    zipFailure(archive, "cannot add " + file.memberName);
+    zipFailure(archive, "cannot add " + shownName(file.memberName));
 }
 
 std::uint64_t expectedSize(const Archive& archive, const std::vector<LoadedFile>& files,
@@ -112,7 +114,7 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
       if (!gone[i] && namesMember(name, members[i])) gone[i] = matched = true;
     }
     if (!matched && request.everyNameMustMatch)
-      throw ToolError(name + ": no such member in " + archive.label() + "; not changed");
+      throw ToolError(shownName(name) + ": no such member in " + archive.label() + "; not changed");
   }
 
   const std::vector<LoadedFile> files = loadAll(request.add);
@@ -142,7 +144,7 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
   if (stamper != nullptr) {
     for (std::size_t i = 0; i < members.size(); ++i) {
       if (members[i].encrypted && !gone[i] && !replaced[i])
-        throw ToolError(members[i].utf8Name + ": an encrypted member cannot be stamped; not changed");
+        throw ToolError(members[i].shownName + ": an encrypted member cannot be stamped; not changed");
       if (!gone[i] && !replaced[i]) facts.push_back(factsOf(archive, members[i]));
     }
     for (const LoadedFile& file : files) {
@@ -153,7 +155,7 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
   }
 
   for (std::size_t i = 0; i < members.size(); ++i) {
-    if (gone[i] && zip_delete(archive.zip(), members[i].index) != 0) zipFailure(archive, "cannot delete " + members[i].utf8Name);
+    if (gone[i] && zip_delete(archive.zip(), members[i].index) != 0) zipFailure(archive, "cannot delete " + members[i].shownName);
   }
   for (std::size_t f = 0; f < files.size(); ++f) {
     std::optional<zip_uint64_t> index;
@@ -165,21 +167,25 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
     store(archive, files[f], index, oldName);
   }
   removeMarks(archive);
+  // The mark covers the directory as written, so it is signed last, on the
+  // written file, in the place a placeholder of its length kept for it.
+  std::optional<PendingMark> mark;
   if (stamper != nullptr) {
-    const zip_uint64_t first = archive.members().front().index;
-    putMark(archive, first, makeMark(stamper->key(), stamper->boardName(), std::time(nullptr), membersDigest(facts)));
+    mark = PendingMark{&stamper->key(), stamper->boardName(), std::time(nullptr), membersDigest(facts)};
+    putMark(archive, archive.members().front().index, mark->placeholder());
   }
 
   CommitOptions options;
   options.keepDate = request.keepDate;
   options.expectedBytes = expectedSize(archive, files, request.comment);
-  if (request.comment) {
-    options.finishTemp = [comment = *request.comment, label = archive.label()](int fd) {
+  options.finishTemp = [comment = request.comment, mark, label = archive.label()](int fd) {
+    if (comment) {
       struct stat status {};
       if (::fstat(fd, &status) != 0) throw ToolError(label + ": " + systemText(errno));
-      replaceComment(fd, status, comment, false, label);
-    };
-  }
+      replaceComment(fd, status, *comment, false, label);
+    }
+    if (mark) mark->sign(fd, label);
+  };
   archive.commit(std::move(options));
 }
 
@@ -189,26 +195,26 @@ void updateArchive(Archive& archive, const UpdateRequest& request, Stamper* stam
   rewrite(archive, request, stamper);
 }
 
-void setCommentStamped(Archive& archive, const std::string& comment, bool keepDate, Stamper& stamper) {
+CommentChange setCommentStamped(Archive& archive, const std::string& comment, bool keepDate, Stamper& stamper) {
   checkComment(comment);
-  const FoundMark mark = findMark(archive);
-  const MarkReport existing = mark.present ? readMark(mark.field) : MarkReport{};
-  if (existing.state != MarkState::Verified || existing.publicKey != stamper.key().publicKey()) {
+  if (!markStillFits(archive, findMark(archive), stamper.key().publicKey())) {
     UpdateRequest request;
     request.keepDate = keepDate;
     request.comment = comment;
     rewrite(archive, request, &stamper);
-    return;
+    return CommentChange::Stamped;
   }
-  // Already stamped with this key: the members stay as they are, and so does
-  // the mark; only the end record changes.
+  // This key's mark, and the directory is still the one it signed: only the
+  // end record changes, whatever the archive's size. The members' contents
+  // are not read, so the mark is kept, not vouched for.
   const std::string label = archive.label();
-  UniqueFd fd(::open(archive.file().path().c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
+  UniqueFd fd(::open(archive.file().path().c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   struct stat status {};
   if (!fd || ::fstat(fd.get(), &status) != 0) throw ToolError(label + ": cannot open: " + systemText(errno));
   if (status.st_dev != archive.file().status().st_dev || status.st_ino != archive.file().status().st_ino)
     throw ToolError(label + ": the archive was replaced while PKZIP worked; not changed");
   replaceComment(fd.get(), status, comment, keepDate, label, archive.comment());
+  return CommentChange::MarkKept;
 }
 
 }  // namespace qel::zip

@@ -1,0 +1,148 @@
+// PKZIP -!z on an archive this board stamped: what it says about the mark
+// is true. It changes only the end record while the directory is still the
+// one signed, and then says the mark was kept unchecked; any other archive is
+// rewritten, every member read, and stamped afresh.
+#include <sodium.h>
+#include <zip.h>
+
+#include <ctime>
+
+#include "ToolFixture.h"
+#include "ziplib/Stamp.h"
+
+namespace qel::ziptest {
+namespace {
+
+// One data byte of the stored member README.TXT flipped; the directory
+// still states the old CRC.
+constexpr const char* kFlipByte = R"(
+import sys
+path = sys.argv[1]
+data = bytearray(open(path, 'rb').read())
+at = data.find(b'Read me first')
+assert at > 0 and data.find(b'Read me first', at + 1) < 0
+data[at] ^= 0x20
+open(path, 'wb').write(bytes(data))
+)";
+
+// README.TXT given other contents of the same length, its CRC fixed in both
+// headers: a consistent archive, but not the one signed.
+constexpr const char* kRewriteMember = R"(
+import struct, sys, zlib
+path = sys.argv[1]
+data = open(path, 'rb').read()
+old, new = b'Read me first.\r\n', b'Read me LAST!!\r\n'
+assert len(old) == len(new) and data.count(old) == 1
+before, after = struct.pack('<I', zlib.crc32(old)), struct.pack('<I', zlib.crc32(new))
+assert data.count(before) == 2
+open(path, 'wb').write(data.replace(old, new).replace(before, after))
+)";
+
+class PkzipCommentMarkTest : public ToolFixture {
+ protected:
+  void SetUp() override {
+    put("readme.txt", "Read me first.\r\n");  // short enough for Info-ZIP to store it
+    put("game.exe", "MZ" + std::string(3000, 'g'));
+  }
+  void stampedGame() {
+    std::filesystem::remove(work() / "game.zip");
+    infoZip("game.zip", {"readme.txt", "game.exe"});
+    ASSERT_EQ(pkzip({"-!d", "game.zip", "QEL.PRO"}).status, 0);
+  }
+};
+
+TEST_F(PkzipCommentMarkTest, ItSaysStampedOnlyWhenTheMarkThenVerifies) {
+  const struct {
+    const char* what;
+    const char* tamper;
+    bool rewritten;  // sent to the full rewrite, which stamps afresh
+    int verdictAfter;
+  } cases[] = {
+      {"untouched", nullptr, false, 0},
+      {"a data byte flipped", kFlipByte, false, 1},
+      {"a member rewritten with its CRC fixed", kRewriteMember, true, 0},
+  };
+  for (const auto& item : cases) {
+    stampedGame();
+    if (item.tamper != nullptr) {
+      ASSERT_EQ(python(item.tamper, {"game.zip"}).status, 0) << item.what;
+    }
+    const RunResult set = pkzip({"-!z", "game.zip"}, "Welcome\r\n");
+    const auto [status, last] = verdict("game.zip");
+    if (set.out.find("stamped") != std::string::npos) {
+      EXPECT_EQ(status, 0) << item.what << ": said " << set.out << " but PKUNZIP -t says " << last;
+      EXPECT_NE(last.find("Authentic files Verified!"), std::string::npos) << item.what;
+    }
+    EXPECT_EQ(set.status, 0) << item.what << ": " << set.err;
+    EXPECT_EQ(set.out.find("stamped") != std::string::npos, item.rewritten) << item.what << ": " << set.out;
+    EXPECT_EQ(set.out.find("kept unchecked") != std::string::npos, !item.rewritten) << item.what << ": " << set.out;
+    EXPECT_EQ(status, item.verdictAfter) << item.what << ": " << last;
+  }
+}
+
+// A mark as the first version made it (members only, no directory digest),
+// by a board whose key this test makes up.
+std::vector<unsigned char> versionOneMark(const zip::Digest& members, const std::string& board) {
+  unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
+  unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
+  crypto_sign_keypair(publicKey, secretKey);
+  unsigned char fingerprint[16];
+  crypto_generichash(fingerprint, sizeof fingerprint, publicKey, sizeof publicKey, nullptr, 0);
+  std::vector<unsigned char> time;
+  for (int i = 0; i < 8; ++i) time.push_back(static_cast<unsigned char>(static_cast<std::uint64_t>(std::time(nullptr)) >> (8 * i)));
+  auto add = [](std::vector<unsigned char>& to, const void* data, std::size_t size) {
+    to.insert(to.end(), static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size);
+  };
+  std::vector<unsigned char> signedPart;
+  add(signedPart, publicKey, sizeof publicKey);
+  add(signedPart, time.data(), time.size());
+  signedPart.push_back(static_cast<unsigned char>(board.size()));
+  add(signedPart, board.data(), board.size());
+  std::vector<unsigned char> message;
+  add(message, "QEL authenticity mark\0", 22);
+  message.push_back(1);
+  add(message, signedPart.data(), signedPart.size());
+  add(message, members.data(), members.size());
+  unsigned char signature[crypto_sign_BYTES];
+  crypto_sign_detached(signature, nullptr, message.data(), message.size(), secretKey);
+
+  std::vector<unsigned char> field;
+  add(field, "QELM", 4);
+  field.push_back(1);
+  add(field, publicKey, sizeof publicKey);
+  add(field, fingerprint, sizeof fingerprint);
+  add(field, time.data(), time.size());
+  field.push_back(static_cast<unsigned char>(board.size()));
+  add(field, board.data(), board.size());
+  add(field, signature, sizeof signature);
+  return field;
+}
+
+TEST_F(PkzipCommentMarkTest, AVersionOneMarkStillVerifiesAndACommentChangeStampsAfresh) {
+  ASSERT_GE(sodium_init(), 0);
+  infoZip("game.zip", {"readme.txt", "game.exe"});
+  std::vector<zip::MemberFacts> facts;
+  {
+    const zip::Archive archive = zip::Archive::open(work() / "game.zip", false);
+    for (const zip::Member& member : archive.members()) facts.push_back(zip::factsOf(archive, member));
+  }
+  const std::vector<unsigned char> field = versionOneMark(zip::membersDigest(facts), "Old Board");
+  zip_t* archive = zip_open((work() / "game.zip").c_str(), 0, nullptr);
+  ASSERT_NE(archive, nullptr);
+  ASSERT_EQ(zip_file_extra_field_set(archive, 0, zip::kMarkHeaderId, ZIP_EXTRA_FIELD_NEW, field.data(),
+                                     static_cast<zip_uint16_t>(field.size()), ZIP_FL_CENTRAL),
+            0);
+  ASSERT_EQ(zip_close(archive), 0);
+
+  const auto [status, last] = verdict("game.zip");
+  EXPECT_EQ(status, 0) << last;
+  EXPECT_NE(last.find("Board: Old Board"), std::string::npos) << last;
+
+  const RunResult set = pkzip({"-!z", "game.zip"}, "Welcome\r\n");
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_NE(set.out.find("stamped by Night Owl BBS"), std::string::npos) << set.out;
+  EXPECT_NE(verdict("game.zip").second.find("Board: Night Owl BBS"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qel::ziptest

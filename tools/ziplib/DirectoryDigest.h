@@ -1,0 +1,28 @@
+// What a version 2 mark knows of the central directory: its digest with the
+// mark's own data blanked (the mark cannot cover itself), and where in the
+// file the first member's mark data lies, so that a mark can be signed once
+// the directory it covers has been written.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "ziplib/Mark.h"
+#include "ziplib/ZipBytes.h"
+
+namespace qel::zip {
+
+// The directory of the archive open on fd (read whole, members untouched).
+CentralDirectory directoryOf(int fd, const std::string& label);
+
+Digest directoryDigest(const CentralDirectory& directory);
+
+// The file offset of the data of the first entry's mark field, and its length.
+struct MarkPlace {
+  std::uint64_t offset = 0;
+  std::size_t length = 0;
+};
+std::optional<MarkPlace> markPlace(const CentralDirectory& directory);
+
+}  // namespace qel::zip
