@@ -12,8 +12,12 @@ namespace {
 
 constexpr std::string_view kConfigName = "QEL.CFG";
 
+// A ConfigPath must name a drive and start at its root: anything else would
+// be looked up from the current directory, and QEL.CFG would follow the
+// work directory about.
 std::optional<std::string> usable(std::string configPath) {
   if (configPath.size() > kMaxFileName) return std::nullopt;
+  if (configPath.size() < 3 + kConfigName.size() || configPath[1] != ':' || configPath[2] != '\\') return std::nullopt;
   return configPath;
 }
 

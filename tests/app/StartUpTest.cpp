@@ -72,7 +72,9 @@ TEST_F(StartUp, ConfigPathFromTheProgramOrTheHomeDirectory) {
     std::optional<std::string> configPath;
   };
   const Case cases[] = {
-      {std::nullopt, "QEL.CFG"},  // the test program is on no drive
+      // The test program is on no drive: a bare "QEL.CFG" would follow the work
+      // directory, so there is no program directory at all.
+      {std::nullopt, std::nullopt},
       {(c / "QEL").string(), "C:\\QEL\\QEL.CFG"},
       {"c:\\qel\\", "C:\\QEL\\QEL.CFG"},
       {"C:\\", "C:\\QEL.CFG"},
