@@ -94,6 +94,12 @@ int main(int argc, char** argv) {
     qel::App app(console, fs, shell);
     app.ConfigPath = *configPath;
     return qel::runQel(app, commandTail(argc, argv));
+  } catch (const qel::OperatorBreak&) {
+    // The terminal is already back to normal: the device went out of scope.
+    std::fputs("qel: ended by Ctrl-C\n", stderr);
+    return 130;
+  } catch (const qel::TerminalGone&) {
+    return 129;  // hung up: nobody is left to read a message
   } catch (const std::exception& error) {
     std::fprintf(stderr, "qel: %s\n", error.what());
     return 1;
