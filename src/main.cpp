@@ -14,6 +14,7 @@
 #include "app/StartUp.h"
 #include "toolkit/screen/Console.h"
 #include "toolkit/dos/DosFs.h"
+#include "toolkit/host/ProgramHome.h"
 #include "toolkit/shell/HostShell.h"
 #include "toolkit/shell/ProgramSearch.h"
 #include "toolkit/terminal/TerminalDevice.h"
@@ -58,14 +59,32 @@ int main(int argc, char** argv) {
   try {
     qel::appendToPath(toolsDirectory());
     qel::DosFs fs(qel::dos::Drives::fromEnvironment());
-    const std::optional<std::string> home = environmentValue("QEL_HOME");
+    // The program directory is fixed here, once: QEL_HOME, else the per-user
+    // directory. It never follows the work directory.
+    std::optional<std::string> home = environmentValue("QEL_HOME");
+    const bool chosen = home.has_value();
+    if (!home) {
+      const auto user = qel::host::userProgramDirectory([](const char* name) {
+        return environmentValue(name).value_or(std::string());
+      });
+      if (!user) {
+        std::fputs("qel: no program directory: set QEL_HOME, XDG_CONFIG_HOME or HOME\n", stderr);
+        return 2;
+      }
+      if (const std::error_code error = qel::host::makePrivateDirectory(*user)) {
+        std::fprintf(stderr, "qel: cannot create the program directory %s: %s\n", user->c_str(),
+                     error.message().c_str());
+        return 2;
+      }
+      home = user->string();
+    }
     const std::optional<std::string> configPath = qel::configPathFor(fs, home);
     if (!configPath) {
-      if (home) {
-        std::fprintf(stderr, "qel: QEL_HOME names no directory QEL can use: %s\n", home->c_str());
-      } else {
-        std::fputs("qel: the program directory's DOS path is too long for QEL.CFG; set QEL_HOME\n", stderr);
-      }
+      std::fprintf(stderr,
+                   chosen ? "qel: QEL_HOME names no directory QEL can use: %s\n"
+                          : "qel: the program directory %s is on no drive QEL can use (see QEL_DRIVES), or its "
+                            "DOS path is too long for QEL.CFG; set QEL_HOME\n",
+                   home->c_str());
       return 2;
     }
 
@@ -75,6 +94,12 @@ int main(int argc, char** argv) {
     qel::App app(console, fs, shell);
     app.ConfigPath = *configPath;
     return qel::runQel(app, commandTail(argc, argv));
+  } catch (const qel::OperatorBreak&) {
+    // The terminal is already back to normal: the device went out of scope.
+    std::fputs("qel: ended by Ctrl-C\n", stderr);
+    return 130;
+  } catch (const qel::TerminalGone&) {
+    return 129;  // hung up: nobody is left to read a message
   } catch (const std::exception& error) {
     std::fprintf(stderr, "qel: %s\n", error.what());
     return 1;

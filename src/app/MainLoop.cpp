@@ -11,6 +11,7 @@
 #include "screens/ChangeWorkDir.h"
 #include "screens/ListZips.h"
 #include "screens/MainScreen.h"
+#include "toolkit/dos/DosErrors.h"
 #include "toolkit/dos/DosFs.h"
 #include "toolkit/screen/Primitives.h"
 #include "toolkit/screen/Screen.h"
@@ -57,7 +58,17 @@ void listZips(Loop& loop) {
   }
 }
 
-void shell(Loop& loop) { shellToDos(loop.app); }
+// A "cd" in the shell moves QEL too: then, as after command 3, the list is
+// read again and the selection goes, so that no name of the old directory is
+// ever handed to PKZIP in the new one.
+void shell(Loop& loop) {
+  const std::string before = GETDIR(loop.app.fs, "");
+  shellToDos(loop.app);
+  if (GETDIR(loop.app.fs, "") != before) {
+    loop.app.zipList.foundCount = 0;
+    loop.passCounter = 0;
+  }
+}
 
 void exitWithoutProcessing(Loop& loop) {
   loop.app.zipList.foundCount = 0;
@@ -148,6 +159,18 @@ void shellToDos(App& app) {
   const std::string workDir = GETDIR(app.fs, "");
   app.shell.runInteractive("");
   SETDRIVE(app.fs, workDir);
+  // The shell may have left QEL somewhere DOS cannot keep as its current
+  // directory: say so and go back to where it was.
+  const std::string leftIn = GETDIR(app.fs, "");
+  if (tooLongForCurrent(leftIn)) {
+    WIPESCREEN(console, 15);
+    console.setColours(LightGrey, Black);
+    console.clearScreen();
+    console.moveCursor(1, 1);
+    showDirectoryCaution(console, leftIn, dos::kPathTooLong, "Work directory remains " + workDir);
+    int errorCode = 0;
+    CHANGEDIR(app.fs, workDir, errorCode);
+  }
 }
 
 }  // namespace qel

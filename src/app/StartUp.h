@@ -22,7 +22,9 @@ std::optional<std::string> configPathFor(const DosFs& fs, const std::optional<st
 // Makes the directory of the command tail the work directory: the tail is
 // trimmed and upper-cased (a host path becomes its DOS path), a trailing "\"
 // dropped unless it is a root. An empty tail keeps the current directory; a
-// directory that is not there gives the caution screen and keeps it too.
+// directory that cannot be used (not there, access denied, too long for
+// DOS) gives the caution screen and keeps it too. A current directory too
+// long for DOS gives the caution screen and the root of its drive.
 void settleWorkDirectory(App& app, const std::string& commandTail);
 
 }  // namespace qel

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "toolkit/screen/AnyKeyPrompt.h"
+#include "toolkit/dos/DosErrors.h"
 #include "toolkit/dos/DosFs.h"
 #include "toolkit/screen/Primitives.h"
 #include "toolkit/dos/TypedDirectory.h"
@@ -29,8 +30,20 @@ void alertAlways(Console& console) {
   ALERTSOUND(console, "Yes");  // this signal sounds whatever the sound setting says
 }
 
-// The caution block, from two rows below the entry.
-void showNotFound(Console& console, const std::string& entry) {
+// What the caution line says of a directory that cannot be made current:
+// DOS only ever said "not found"; a directory that is there but cannot be
+// entered or named in DOS gets its real reason.
+std::string cautionText(int status) {
+  switch (status) {
+    case dos::kPathTooLong: return "Directory too long for DOS - map a drive onto it with QEL_DRIVES";
+    case dos::kAccessDenied: return "Access denied to the specified directory!";
+    default: return "Unable to locate the specified directory!";
+  }
+}
+
+}  // namespace
+
+void showDirectoryCaution(Console& console, const std::string& entry, int status, const std::string& closing) {
   alertAlways(console);
   console.printLine();
   console.printLine();
@@ -38,19 +51,17 @@ void showNotFound(Console& console, const std::string& entry) {
   console.setColours(LightRed + 16, Black);
   console.print("  * Caution: ");
   console.setColours(White, Black);
-  console.printLine("Unable to locate the specified directory!");
+  console.printLine(cautionText(status));
   console.print("             => ");
   console.setColours(LightGrey, Black);
   console.printLine(entry);
   console.printLine();
   console.setColours(Yellow, Black);
-  console.printLine("             Path remains unchanged.");
+  console.printLine("             " + closing);
   DIVIDER(console);
   console.printLine();
   anyKeyPrompt(console, {.indent = 27, .gap = 1, .hideCursor = true});
 }
-
-}  // namespace
 
 void CHANGEWORKDIR(App& app) {
   Console& console = app.console;
@@ -62,8 +73,8 @@ void CHANGEWORKDIR(App& app) {
   const std::string entry = typedDirectory(app.fs, console.readLine(true));
   if (entry.empty()) return;
 
-  if (!DIREXISTS(app.fs, entry)) {
-    showNotFound(console, entry);
+  if (const int status = directoryStatus(app.fs, entry); status != 0) {
+    showDirectoryCaution(console, entry, status);
     return;
   }
   // Only a drive letter with its colon selects a drive: the first letter of

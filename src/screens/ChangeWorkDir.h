@@ -14,4 +14,10 @@ namespace qel {
 // nothing. A typed host path ("/srv/bbs/files") is taken in its DOS form.
 void CHANGEWORKDIR(App& app);
 
+// The caution block below a refused directory, from two rows under the
+// cursor: the reason for the DOS status (not found, access denied, too long
+// for DOS), the directory, the closing line, and a key prompt.
+void showDirectoryCaution(Console& console, const std::string& entry, int status,
+                          const std::string& closing = "Path remains unchanged.");
+
 }  // namespace qel

@@ -130,6 +130,70 @@ TEST_F(MainLoop, ShellListAndChangeOfDirectoryDropTheSelection) {
   EXPECT_EQ(GETDIR(fs, ""), "D:\\NEW");
 }
 
+TEST_F(MainLoop, ACdInTheShellReadsTheNewDirectoryAndDropsTheSelection) {
+  for (const char* name : {"P.ZIP", "Q.ZIP"}) file(std::string("c/OTHER/") + name);
+  shell.onRun([this](const std::string&, bool) {
+    app.zipList.selection[1] = "A.ZIP       ";
+    app.zipList.selectionCount = 1;
+    app.zipList.selectedCount = 1;
+    int error = 0;
+    CHANGEDIR(fs, "C:\\OTHER", error);
+    return 0;
+  });
+  later("75");
+  later(" 8 ");
+  EXPECT_EQ(run(), 0);
+  const auto waiting = awaiting();
+  ASSERT_EQ(waiting.size(), 3u);
+  EXPECT_EQ(testing::cellText(waiting[1], 6, 24, 31), "C:\\OTHER");
+  EXPECT_EQ(testing::cellText(waiting[1], 8, 71, 74), " 2  ");
+  EXPECT_EQ(testing::cellText(waiting[1], 9, 71, 74), " 2  ");
+  const Cells* listed = frameShowing(1, "Current Directory");
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(testing::cellText(*listed, 5, 1, 28), " P       .ZIP  Q       .ZIP ");
+  EXPECT_EQ(app.zipList.selectionCount, 0);
+}
+
+TEST_F(MainLoop, TheShellCannotLeaveQelInADirectoryTooLongForDos) {
+  const std::string deep = "DDDDDDDD/DDDDDDDD/DDDDDDDD/DDDDDDDD/DDDDDDDD/DDDDDDDD/DDDDDDDD/DDDDDDDD";
+  dir("c/" + deep);
+  shell.onRun([this, deep](const std::string&, bool) {
+    EXPECT_EQ(fs.drives().setCurrentDirectory(c / deep), 0);
+    return 0;
+  });
+  later("7");
+  device.after(5).type(" ");  // ends the caution, once it is on screen
+  later("8 ");
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(everShown("Directory too long for DOS - map a drive onto it with QEL_DRIVES"));
+  EXPECT_TRUE(everShown("Work directory remains C:\\FILES"));
+  const auto waiting = awaiting();
+  ASSERT_EQ(waiting.size(), 2u);
+  EXPECT_EQ(testing::cellText(waiting[1], 8, 71, 74), " 3  ");
+  EXPECT_EQ(GETDIR(fs, ""), "C:\\FILES");
+}
+
+TEST_F(MainLoop, ChangeToTheSameDirectoryReadsTheListAgainAndKeepsTheSelection) {
+  shell.onRun([this](const std::string&, bool) {
+    app.zipList.selection[1] = "A.ZIP       ";
+    app.zipList.selectionCount = 1;
+    app.zipList.selectedCount = 1;
+    file("c/FILES/D.ZIP");  // appears meanwhile
+    return 0;
+  });
+  later("7");
+  later("3");
+  device.after(0.5).type("C:\\FILES\r");
+  later("8 ");
+  EXPECT_EQ(run(), 0);
+  const auto waiting = awaiting();
+  ASSERT_EQ(waiting.size(), 3u);
+  EXPECT_EQ(testing::cellText(waiting[1], 8, 71, 74), " 3  ");  // the shell did not move: no new reading
+  EXPECT_EQ(testing::cellText(waiting[2], 8, 71, 74), " 4  ");
+  EXPECT_EQ(testing::cellText(waiting[2], 9, 71, 74), " 1  ");
+  EXPECT_EQ(app.zipList.selectionCount, 1);
+}
+
 TEST_F(MainLoop, ChangedSettingsHaveTheirFilesCheckedAtOnce) {
   later("4");
   // [1] names a file that is not there, [2] to [6] No; confirmed, not saved.

@@ -66,13 +66,35 @@ TEST_F(StartUp, MissingCommandLineDirectoryShowsTheCaution) {
   EXPECT_EQ(device.pendingKeys(), 0u);
 }
 
+TEST_F(StartUp, ADirectoryTooLongForDosIsRefusedAndAStartThereGoesToTheRoot) {
+  const std::string deep = "DDDDDDDD/DDDDDDDD/DDDDDDDD/DDDDDDDD/DDDDDDDD/DDDDDDDD/DDDDDDDD/DDDDDDDD";
+  dir("c/" + deep);
+  app.settings.sound = "No";
+  // Named on the command line: refused with its reason, the current directory kept.
+  device.after(1).type(" ");
+  settleWorkDirectory(app, (c / deep).string());
+  EXPECT_EQ(GETDIR(fs, ""), "C:\\");
+  EXPECT_EQ(row(4, 1, 73), "Caution: Directory too long for DOS - map a drive onto it with QEL_DRIVES");
+
+  // Started inside it: the caution, then the root of the drive.
+  ASSERT_EQ(fs.drives().setCurrentDirectory(c / deep), 0);
+  device.after(1).type(" ");
+  settleWorkDirectory(app, "");
+  EXPECT_EQ(GETDIR(fs, ""), "C:\\");
+  EXPECT_EQ(row(4, 1, 73), "Caution: Directory too long for DOS - map a drive onto it with QEL_DRIVES");
+  EXPECT_EQ(row(8, 1, 47), "         [ Using the root of drive C: instead ]");  // the path took two rows
+  EXPECT_EQ(device.pendingKeys(), 0u);
+}
+
 TEST_F(StartUp, ConfigPathFromTheProgramOrTheHomeDirectory) {
   struct Case {
     std::optional<std::string> home;
     std::optional<std::string> configPath;
   };
   const Case cases[] = {
-      {std::nullopt, "QEL.CFG"},  // the test program is on no drive
+      // The test program is on no drive: a bare "QEL.CFG" would follow the work
+      // directory, so there is no program directory at all.
+      {std::nullopt, std::nullopt},
       {(c / "QEL").string(), "C:\\QEL\\QEL.CFG"},
       {"c:\\qel\\", "C:\\QEL\\QEL.CFG"},
       {"C:\\", "C:\\QEL.CFG"},

@@ -89,22 +89,19 @@ TEST_F(ReadZipListTest, DirectoryWithoutZipFilesSendsTheOperatorElsewhere) {
   EXPECT_TRUE(showsAt(console.cells(), 6, 24, "D:\\FILES", 0x1E));  // the main screen again
 }
 
-TEST_F(ReadZipListTest, TakesTheFirst255InDirectoryOrderAndSaysSo) {
+TEST_F(ReadZipListTest, TakesTheFirst255ByNameAndSaysSo) {
+  // Created out of order, so that neither creation nor directory order is by name.
   for (int i = 1; i <= 300; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "F%03d.ZIP", (i * 37) % 300);
     file("c/" + std::string(name));
   }
-  // Directory order as the search delivers it.
   std::vector<std::string> expected;
-  SearchRecord search;
-  int result = 0;
-  for (FINDFIRST(fs, "C:\\*.ZIP", search, result); result == 0 && expected.size() < 255; FINDNEXT(search, result)) {
-    FileEntry entry;
-    READENTRY(search, entry);
-    expected.push_back(entry.name);
+  for (int i = 0; i < 255; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%03d.ZIP", i);
+    expected.push_back(padded(name));
   }
-  std::sort(expected.begin(), expected.end());
 
   device.after(1).type("k");
   readAndSort();

@@ -120,5 +120,29 @@ TEST_F(ChangeWorkDirTest, RefusedHostPathsAreShownAsDosPathsWhenADriveHoldsThem)
   }
 }
 
+TEST_F(ChangeWorkDirTest, ADirectoryDosCannotNameIsRefusedWithItsReason) {
+  // C:\ plus 53 characters: a relative entry of 18 more leads past the 64
+  // characters DOS keeps for a current directory.
+  // (Each level a full 8.3 name: a longer host name would show as a short alias.)
+  std::string deep = "c", dosDeep = "C:";
+  for (char level = 'A'; level < 'G'; ++level) {
+    deep += "/" + std::string(8, level);
+    dosDeep += "\\" + std::string(8, level);
+  }
+  dir(deep + "/FFFFFFFF/GGGGGGGG");
+  int error = 0;
+  CHANGEDIR(fs, dosDeep, error);
+  ASSERT_EQ(error, 0);
+  const std::string before = workDir();
+  ASSERT_EQ(before.size(), 56u);
+  answer("ffffffff\\gggggggg", true);
+  EXPECT_EQ(workDir(), before);
+  EXPECT_EQ(app.zipList.foundCount, 7);
+  const Cells& cells = device.shown();
+  EXPECT_TRUE(showsAt(cells, 14, 14, "Directory too long for DOS - map a drive onto it with QEL_DRIVES", 0x0F));
+  EXPECT_TRUE(showsAt(cells, 15, 17, "FFFFFFFF\\GGGGGGGG", 0x07));
+  EXPECT_TRUE(showsAt(cells, 17, 1, "             Path remains unchanged.", 0x0E));
+}
+
 }  // namespace
 }  // namespace qel

@@ -30,15 +30,22 @@ class Pty {
     reader_ = std::thread([this] { readLoop(); });
   }
   ~Pty() {
-    stop_ = true;
-    reader_.join();
+    stopReading();
     ::close(slave_);
-    ::close(master_);
+    if (master_ >= 0) ::close(master_);
   }
   Pty(const Pty&) = delete;
   Pty& operator=(const Pty&) = delete;
 
   int slave() const { return slave_; }
+
+  // The terminal goes away, as when its window is closed: the master side
+  // closes, and the slave side reads end of file or EIO from then on.
+  void hangUp() {
+    stopReading();
+    ::close(master_);
+    master_ = -1;
+  }
 
   void resize(int rows, int columns) {
     winsize size{};
@@ -68,6 +75,11 @@ class Pty {
   }
 
  private:
+  void stopReading() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+  }
+
   void readLoop() {
     char buffer[4096];
     while (!stop_) {

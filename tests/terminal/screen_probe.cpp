@@ -52,7 +52,14 @@ int main(int argc, char** argv) {
   drawKnownScreen(console);
   int count = 0;
   for (;;) {
-    const std::string key = console.readKey();
+    // The probe shows what the terminal sends, Ctrl-C included, where QEL
+    // itself would end on it.
+    std::string key;
+    try {
+      key = console.readKey();
+    } catch (const qel::OperatorBreak&) {
+      key = std::string(qel::kCtrlC);
+    }
     if (key.empty()) continue;
     if (key == "\x11") return 0;                                           // Ctrl-Q
     if (key == "\x12") {                                                    // Ctrl-R

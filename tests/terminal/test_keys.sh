@@ -30,7 +30,8 @@ for term in tmux-256color screen; do
   wait_row 24 "KEYS $((count + 2)): 120" 5
   keys PgDn Home
   wait_row 24 "KEYS $((count + 4)): 0:71" 5
-  # Ctrl-C was a key above; the probe is still running.
+  # Ctrl-C was a key above (the probe shows it; QEL ends on it); the probe
+  # is still running.
   screen_text | grep -F EXITED= >/dev/null && fail "Ctrl-C ended the program"
   keys C-q
   wait_for EXITED=0

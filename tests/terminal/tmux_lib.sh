@@ -11,7 +11,10 @@ work=$(mktemp -d)
 # The servers' sockets live in the scratch folder and go with it.
 export TMUX_TMPDIR="$work"
 
-tm() { tmux -u -L "$socket" -f /dev/null "$@"; }
+# The panes' commands run under bash whatever the user's login shell is
+# (tmux would start them with it, and dash behaves differently after Ctrl-C).
+printf 'set -g default-shell /bin/bash\n' >"$work/tmux.conf"
+tm() { tmux -u -L "$socket" -f "$work/tmux.conf" "$@"; }
 
 cleanup() {
   tm kill-server 2>/dev/null || true

@@ -75,5 +75,23 @@ TEST_F(SigningKeyTest, WithoutSettingsTheProgramDirectoryHoldsKeyAndBoardName) {
   EXPECT_EQ(pkzip({"-!f"}).out, shown.out);
 }
 
+TEST_F(SigningKeyTest, WithoutQelHomeTheKeyLivesInTheUsersConfigDirectory) {
+  const std::filesystem::path config = work().parent_path() / "xdg";
+  // Empty counts as unset, and overrides whatever the test run inherited.
+  environment["QEL_SIGNING_KEY"] = "";
+  environment["QEL_HOME"] = "";
+  environment["XDG_CONFIG_HOME"] = config.string();
+  const RunResult made = pkzip({"-!d", "game.zip", "QEL.PRO"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_TRUE(std::filesystem::is_regular_file(config / "qel" / "QELMARK.KEY")) << made.err;
+  EXPECT_EQ(std::filesystem::status(config / "qel").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  // Without XDG_CONFIG_HOME the same rule falls back to ~/.config/qel.
+  environment["XDG_CONFIG_HOME"] = "";
+  environment["HOME"] = (work().parent_path() / "user").string();
+  ASSERT_EQ(pkzip({"-!f"}).status, 0);
+  EXPECT_TRUE(std::filesystem::exists(work().parent_path() / "user" / ".config" / "qel" / "QELMARK.KEY"));
+}
+
 }  // namespace
 }  // namespace qel::ziptest

@@ -14,6 +14,7 @@
 #include "toolkit/screen/Cp437.h"
 #include "toolkit/dos/Drives.h"
 #include "ziplib/ToolError.h"
+#include "toolkit/host/ProgramHome.h"
 #include "toolkit/host/UniqueFd.h"
 
 namespace qel::zip {
@@ -40,7 +41,8 @@ std::string environment(const char* name) {
   return value != nullptr ? std::string(value) : std::string();
 }
 
-// QEL_HOME as qel reads it: a host path, or a DOS path through the drive map.
+// QEL_HOME as qel reads it: a host path, or a DOS path through the drive map;
+// without it the per-user program directory that qel uses too.
 std::filesystem::path programDirectory() {
   const std::string home = environment("QEL_HOME");
   if (!home.empty() && home.front() == '/') return home;
@@ -50,10 +52,9 @@ std::filesystem::path programDirectory() {
     if (dos::Drives::fromEnvironment().resolveDirectory(home, drive, host) == 0) return host;
     return home;  // the key file's own error names it
   }
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return std::filesystem::current_path();
-  return self.parent_path().parent_path();  // the tools directory sits in QEL's program directory
+  const auto user = host::userProgramDirectory(environment);
+  if (!user) throw ToolError("no program directory: set QEL_HOME, XDG_CONFIG_HOME or HOME");
+  return *user;
 }
 
 std::string cleanBoardName(std::string name) {
@@ -121,6 +122,9 @@ SigningKey SigningKey::loadOrCreate(const std::filesystem::path& keyFile, std::o
   UniqueFd fd(::open(keyFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!fd && errno != ENOENT) throw ToolError("signing key " + where + ": cannot open: " + systemText(errno));
   if (!fd) {
+    if (const std::error_code error = host::makePrivateDirectory(keyFile.parent_path()))
+      throw ToolError("cannot create the signing key's directory " + keyFile.parent_path().string() + ": " +
+                      error.message());
     // First use: a new key pair, written to a private temporary file and
     // linked into place, so that a half-written key never appears.
     randombytes_buf(seed.data, seed.size);

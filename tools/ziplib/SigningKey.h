@@ -20,8 +20,9 @@ using Signature = std::array<unsigned char, crypto_sign_BYTES>;
 // Where the key file and the board name come from:
 //   QEL_SIGNING_KEY  the key file's path;
 //   QEL_BOARD_NAME   the board name;
-//   otherwise QEL's program directory (QEL_HOME, else the directory above the
-//   tools directory) holds QELMARK.KEY and QELBOARD.TXT (first line: the name).
+//   otherwise QEL's program directory (QEL_HOME, else $XDG_CONFIG_HOME/qel or
+//   ~/.config/qel, as for qel) holds QELMARK.KEY and QELBOARD.TXT (first
+//   line: the name).
 struct KeySettings {
   std::filesystem::path keyFile;
   std::string boardName;  // CP437, at most kMaxBoardName characters

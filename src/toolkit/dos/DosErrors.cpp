@@ -10,6 +10,7 @@ std::string dosErrorText(int code) {
     case kAccessDenied: return "access denied";
     case kInvalidDrive: return "invalid drive";
     case kDriveNotReady: return "drive not ready";
+    case kPathTooLong: return "too long for DOS - map a drive onto it with QEL_DRIVES";
     default: return "DOS error " + std::to_string(code);
   }
 }

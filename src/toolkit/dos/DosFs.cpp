@@ -21,10 +21,13 @@ std::string_view untilNul(std::string_view text) { return text.substr(0, text.fi
 int directoryFor(const DosFs& dosFs, std::string_view path, int& drive, HostPath& host) {
   if (path.empty()) return dos::kFileNotFound;
   const std::string_view typed = untilNul(path);
-  if (typed.size() > kMaxDirectoryPath) return dos::kPathNotFound;
+  if (typed.size() > kMaxDirectoryPath) return dos::kPathTooLong;
   if (const int status = dosFs.drives().resolveDirectory(typed, drive, host); status != 0) return status;
-  if (typed.front() == '/' && dosFs.drives().dosPathOn(drive, host).size() > kMaxDirectoryPath) {
-    return dos::kPathNotFound;
+  // The typed text may be short and still lead somewhere DOS cannot keep as a
+  // current directory (a relative path, a host path).
+  const std::string dosPath = dosFs.drives().dosPathOn(drive, host);
+  if ((typed.front() == '/' && dosPath.size() > kMaxDirectoryPath) || tooLongForCurrent(dosPath)) {
+    return dos::kPathTooLong;
   }
   if (access(host.c_str(), X_OK) != 0) return dos::kAccessDenied;
   return 0;
@@ -75,6 +78,14 @@ bool DIREXISTS(const DosFs& fs, std::string_view path) {
   return directoryFor(fs, path, drive, host) == 0;
 }
 
+int directoryStatus(const DosFs& fs, std::string_view path) {
+  int drive = -1;
+  HostPath host;
+  return directoryFor(fs, path, drive, host);
+}
+
+bool tooLongForCurrent(std::string_view dosPath) { return dosPath.size() > 3 + kMaxCurrentDirectory; }
+
 void SETDRIVE(DosFs& fs, std::string_view driveText) {
   if (driveText.empty()) return;
   fs.drives().selectDrive((driveText[0] & 31) - 1);
@@ -84,6 +95,7 @@ void CHANGEDIR(DosFs& fs, std::string_view path, int& errorCode) {
   int drive = -1;
   HostPath host;
   errorCode = directoryFor(fs, path, drive, host);
+  if (errorCode == dos::kPathTooLong) errorCode = dos::kPathNotFound;  // all DOS itself could say
   if (errorCode == 0) errorCode = fs.drives().setCurrentDirectory(drive, host);
 }
 

@@ -33,6 +33,8 @@ class DosFs {
 // existing directory.
 inline constexpr std::size_t kMaxFileName = 79;
 inline constexpr std::size_t kMaxDirectoryPath = 66;
+// Longest current directory DOS keeps, below the root ("C:\" not counted).
+inline constexpr std::size_t kMaxCurrentDirectory = 64;
 
 // The current drive as letter and colon ("C:").
 std::string GETDRIVE(const DosFs& fs);
@@ -44,11 +46,17 @@ std::string GETDIR(const DosFs& fs, std::string_view driveText);
 bool FILEEXISTS(const DosFs& fs, std::string_view name);
 // True when the path could be made the current directory; changes nothing.
 bool DIREXISTS(const DosFs& fs, std::string_view path);
+// Why a path could not be made the current directory: 0 when it could, else
+// the DOS error code, dos::kPathTooLong for a directory DOS cannot name.
+int directoryStatus(const DosFs& fs, std::string_view path);
+// True when the DOS path of a current directory is longer than DOS keeps.
+bool tooLongForCurrent(std::string_view dosPath);
 // Makes the drive named by the first character current; an empty text, or a
 // drive that does not exist or is not ready, changes nothing.
 void SETDRIVE(DosFs& fs, std::string_view driveText);
 // Changes the current directory of the drive the path names (or of the
-// current drive). errorCode: 0, or 2 for an empty path, 3, 5, 15, 21.
+// current drive). errorCode: 0, or 2 for an empty path, 3 (also for a path
+// too long for DOS), 5, 15, 21.
 void CHANGEDIR(DosFs& fs, std::string_view path, int& errorCode);
 // Writes the running program's full DOS path, upper case, over the start of
 // the buffer (growing it when it is shorter) and sets length; length 0 and

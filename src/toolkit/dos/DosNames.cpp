@@ -114,7 +114,10 @@ std::string aliasOf(std::string_view hostName) {
     alias.push_back(kDigits[hash % kDigits.size()]);
     hash /= kDigits.size();
   }
-  const std::string ext = usableChars(extension).substr(0, 3);
+  std::string ext = usableChars(extension).substr(0, 3);
+  // "file.zipx" must not show as a ZIP archive: only an extension that is
+  // "zip" itself may keep those three letters.
+  if (ext == "ZIP" && upper(extension) != "ZIP") ext = "ZI~";
   if (!ext.empty()) alias += "." + ext;
   return alias;
 }

@@ -117,7 +117,10 @@ std::string Console::readLine(bool newLineAfter) {
 }
 
 bool Console::fillQueue() {
-  while (auto key = device_.pollKey()) keys_.push_back(std::move(*key));
+  while (auto key = device_.pollKey()) {
+    if (*key == kCtrlC) throw OperatorBreak();
+    keys_.push_back(std::move(*key));
+  }
   return !keys_.empty();
 }
 

@@ -5,7 +5,9 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "toolkit/screen/Screen.h"
 
@@ -16,6 +18,21 @@ struct CursorState {
   int column = 1;
   bool visible = true;
 };
+
+// The terminal has gone (hung up, closed): nothing can be shown or typed any
+// more, so the run ends at once, restoring what it can on the way out.
+struct TerminalGone : std::runtime_error {
+  TerminalGone() : std::runtime_error("the terminal has gone") {}
+};
+
+// Ctrl-C typed at a QEL prompt: the operator ends QEL, as Ctrl-Break ended a
+// DOS program. (While a child program has the terminal, Ctrl-C is the child's.)
+struct OperatorBreak : std::runtime_error {
+  OperatorBreak() : std::runtime_error("ended by Ctrl-C") {}
+};
+
+// The key text of Ctrl-C.
+inline constexpr std::string_view kCtrlC = "\x03";
 
 class Device {
  public:

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <clocale>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -133,10 +134,35 @@ std::string TerminalDevice::smallTerminalNotice(int rows, int columns) {
          std::to_string(rows) + ". Please enlarge it.";
 }
 
+std::vector<std::string> TerminalDevice::wrapNotice(const std::string& notice, int width) {
+  std::vector<std::string> lines;
+  const auto limit = static_cast<std::size_t>(std::max(width, 1));
+  std::string line;
+  std::size_t at = 0;
+  while (at < notice.size()) {
+    const std::size_t end = std::min(notice.find(' ', at), notice.size());
+    std::string word = notice.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.size() + 1 + word.size() > limit) {
+      lines.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+    while (line.size() > limit) {  // a word longer than the line
+      lines.push_back(line.substr(0, limit));
+      line.erase(0, limit);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 void TerminalDevice::followResize() {
   winsize size{};
-  if (::ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
-      is_term_resized(size.ws_row, size.ws_col)) {
+  if (::ioctl(outputFd_, TIOCGWINSZ, &size) != 0) {
+    if (errno == EIO) hungUp_ = true;  // the terminal has gone (its window closed, the line dropped)
+  } else if (size.ws_row > 0 && size.ws_col > 0 && is_term_resized(size.ws_row, size.ws_col)) {
     resizeterm(size.ws_row, size.ws_col);
   }
   int rows = 0, columns = 0;
@@ -150,10 +176,9 @@ void TerminalDevice::followResize() {
 
 void TerminalDevice::drawNotice() {
   werase(stdscr);
-  const std::string notice = smallTerminalNotice(rows_, columns_);
-  // Word-free wrapping: the notice fills the rows it needs from the top.
-  for (int row = 0, at = 0; row < rows_ && at < static_cast<int>(notice.size()); ++row, at += columns_) {
-    mvwaddnstr(stdscr, row, 0, notice.c_str() + at, columns_);
+  const std::vector<std::string> lines = wrapNotice(smallTerminalNotice(rows_, columns_), columns_);
+  for (int row = 0; row < rows_ && row < static_cast<int>(lines.size()); ++row) {
+    mvwaddnstr(stdscr, row, 0, lines[static_cast<std::size_t>(row)].c_str(), columns_);
   }
   curs_set(0);
   cursorShown_ = false;
@@ -206,13 +231,29 @@ void TerminalDevice::present(const Cells& cells, const CursorState& cursor) {
   render();
 }
 
+void TerminalDevice::checkGone() {
+  if (input_.gone() || (hungUp_ && !input_.hasKey())) throw TerminalGone();
+}
+
 std::optional<std::string> TerminalDevice::pollKey() {
   followResize();
   if (repaintAll_) render();
-  return input_.nextKey();
+  if (tooSmall()) {
+    // The screen is hidden behind the notice: keys typed blind are dropped,
+    // so that nothing acts unseen. Ctrl-C still ends QEL.
+    while (auto key = input_.nextKey()) {
+      if (*key == kCtrlC) return key;
+    }
+    checkGone();
+    return std::nullopt;
+  }
+  std::optional<std::string> key = input_.nextKey();
+  if (!key) checkGone();
+  return key;
 }
 
 void TerminalDevice::waitForInput(double maxSeconds) {
+  checkGone();
   input_.wait(maxSeconds);
   followResize();
   if (repaintAll_) render();
@@ -222,6 +263,7 @@ void TerminalDevice::sleep(double seconds) {
   const double until = monotonicSeconds() + seconds;
   for (double left = seconds; left > 0; left = until - monotonicSeconds()) {
     // Keys typed meanwhile are read and kept; a resize is repainted at once.
+    checkGone();
     input_.idle(left);
     followResize();
     if (repaintAll_) render();

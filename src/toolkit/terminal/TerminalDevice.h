@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "toolkit/screen/Device.h"
 #include "toolkit/terminal/TerminalColours.h"
@@ -46,6 +47,9 @@ class TerminalDevice : public Device {
 
   // The text shown while the terminal is smaller than 80x25.
   static std::string smallTerminalNotice(int rows, int columns);
+  // The notice broken into lines of at most width columns, at blanks where
+  // it can be (a word longer than a line is cut).
+  static std::vector<std::string> wrapNotice(const std::string& notice, int width);
 
  private:
   struct FileCloser {
@@ -59,6 +63,9 @@ class TerminalDevice : public Device {
   void render();
   void drawNotice();
   void ringBell();
+  bool tooSmall() const { return rows_ < kRows || columns_ < kColumns; }
+  // Throws TerminalGone once the terminal has hung up and no key is left.
+  void checkGone();
 
   int outputFd_;
   TerminalRestore restore_;
@@ -76,6 +83,7 @@ class TerminalDevice : public Device {
   bool noticeShown_ = false;
   int rows_ = 0, columns_ = 0;
   bool cursorShown_ = true;
+  bool hungUp_ = false;   // the terminal no longer answers its size
   std::optional<double> lastBell_;
 };
 

@@ -34,6 +34,10 @@ class TerminalInput {
   // do not cut it short.
   void idle(double seconds);
 
+  // True once the terminal has gone (end of file or a read error) and every
+  // key read before that has been taken.
+  bool gone() const { return closed_ && pending_.empty() && keys_.empty(); }
+
   // Drops bytes not yet decoded (after a child program had the terminal).
   void discardPartial() { pending_.clear(); }
 

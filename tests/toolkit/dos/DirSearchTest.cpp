@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 
@@ -81,6 +82,23 @@ TEST_F(DirSearchTest, AllEntriesIncludeDotEntriesBelowTheRootOnly) {
             (std::vector<std::string>{".           ", "..          ", "FILE.TXT    ", "SUB         "}));
   EXPECT_EQ(namesOf(search("C:\\*.*")), (std::vector<std::string>{"SCRATCH     "}));
   EXPECT_EQ(search("C:\\SCRATCH").at("SCRATCH     ").attributes, kAttrDirectory);
+}
+
+TEST_F(DirSearchTest, DeliversDotEntriesFirstThenEntriesInNameOrder) {
+  for (const char* name : {"zeta.txt", "$1.TXT", "b", "A.ZIP", "a b.zip", "M"}) file("c/SCRATCH/" + std::string(name));
+  std::vector<std::string> order;
+  SearchRecord record;
+  int result = -1;
+  for (FINDFIRST(dosFs, "C:\\SCRATCH\\*.*", record, result); result == 0; FINDNEXT(record, result)) {
+    FileEntry entry;
+    READENTRY(record, entry);
+    order.push_back(entry.name);
+  }
+  std::vector<std::string> rest(order.begin() + 2, order.end());
+  EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 2),
+            (std::vector<std::string>{".           ", "..          "}));
+  EXPECT_TRUE(std::is_sorted(rest.begin(), rest.end())) << ::testing::PrintToString(order);
+  EXPECT_EQ(rest.size(), 6u);
 }
 
 TEST_F(DirSearchTest, FailuresGiveResultOne) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "support/TempDrives.h"
+#include "toolkit/dos/DosErrors.h"
 #include "toolkit/dos/DosFs.h"
 #include "toolkit/dos/TextRoutines.h"
 
@@ -84,6 +85,17 @@ TEST_F(DosFsTest, OverLongPathsAreRefusedNotCut) {
   EXPECT_TRUE(DIREXISTS(dosFs, dosPath));
   const std::string tooLong = dosPath + "\\AAAAAAAA";
   EXPECT_FALSE(DIREXISTS(dosFs, tooLong));
+  EXPECT_EQ(directoryStatus(dosFs, tooLong), dos::kPathTooLong);
+  // A short relative entry that leads too deep, and a host path DOS cannot
+  // name, are refused for the same reason; a missing one is just not found.
+  int moved = -1;
+  CHANGEDIR(dosFs, dosPath, moved);
+  ASSERT_EQ(moved, 0);
+  EXPECT_EQ(directoryStatus(dosFs, "AAAAAAAA"), dos::kPathTooLong);
+  EXPECT_EQ(directoryStatus(dosFs, (host / "AAAAAAAA").string()), dos::kPathTooLong);
+  EXPECT_EQ(directoryStatus(dosFs, "NOPE"), dos::kPathNotFound);
+  EXPECT_EQ(directoryStatus(dosFs, ".."), 0);
+  CHANGEDIR(dosFs, "C:\\", moved);
   int error = -1;
   CHANGEDIR(dosFs, tooLong, error);
   EXPECT_EQ(error, 3);

@@ -48,6 +48,12 @@ TEST(DosNames, AliasesKeepPrefixAndExtensionAndDependOnTheNameAlone) {
   EXPECT_NE(aliasOf("game.zip"), aliasOf("Game.zip"));
   EXPECT_NE(aliasOf("coolgame-deluxe.zip"), aliasOf("coolgame-deluxe2.zip"));
   EXPECT_EQ(aliasOf("archive.tar.gz").substr(8), ".GZ");
+  // Only a real ".zip" keeps ".ZIP": a longer extension must not match *.ZIP.
+  for (const char* notZip : {"file.zipx", "FILE.ZIP2", "a.Zip_old", "game.zip.zipped"}) {
+    EXPECT_FALSE(matchesPattern(aliasOf(notZip), "*.ZIP")) << notZip << " -> " << aliasOf(notZip);
+  }
+  EXPECT_EQ(aliasOf("Cool Game.Zip").substr(8), ".ZIP");
+  EXPECT_EQ(aliasOf("file.zipx").substr(8), ".ZI~");
   EXPECT_EQ(aliasOf(".bashrc").substr(0, 3), "BA~");
   EXPECT_EQ(aliasOf("\xE6\x97\xA5\xE6\x9C\xAC").size(), 8u);  // nothing usable: all hash
 }

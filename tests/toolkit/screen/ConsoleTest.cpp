@@ -1,6 +1,8 @@
 // The console operations on cell memory, driven through the script device.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/ScreenProbe.h"
 #include "toolkit/screen/Console.h"
 #include "toolkit/screen/Cp437.h"
@@ -116,6 +118,21 @@ TEST(Cp437, GlyphsRoundTripAndNulIsBlank) {
   EXPECT_EQ(cp437::fromUtf8("╔═╗ é?"), "\xC9\xCD\xBB \x82?");
   for (int code = 1; code < 256; ++code) {
     EXPECT_EQ(cp437::fromUnicode(cp437::toUnicode(static_cast<unsigned char>(code))), code) << code;
+  }
+}
+
+TEST_F(ConsoleTest, CtrlCEndsTheRunFromEveryWayOfReadingKeys) {
+  // Ctrl-Break ended a DOS program at any prompt; Ctrl-C is its key here.
+  const std::function<void()> reads[] = {
+      [&] { console.readKey(); },
+      [&] { console.peekKey(); },
+      [&] { console.flushKeys(); },
+      [&] { console.pause(3); },
+  };
+  for (const auto& read : reads) {
+    device.type("a\x03");
+    EXPECT_THROW(read(), OperatorBreak);
+    console.flushKeys();
   }
 }
 

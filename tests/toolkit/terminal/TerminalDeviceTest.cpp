@@ -126,6 +126,52 @@ TEST_F(TerminalDeviceTest, ShowsANoticeWhileTooSmallAndRepaintsWhenLargeEnough) 
   EXPECT_NE(pty.output().find(" Q.E.L. - "), std::string::npos);
 }
 
+TEST_F(TerminalDeviceTest, KeysTypedWhileTheScreenIsHiddenAreDroppedButCtrlCStillCounts) {
+  TITLEBAR(console);
+  console.present();
+  pty.resize(20, 60);
+  device.waitForInput(0.01);
+  pty.type("8x");
+  EXPECT_EQ(keyWithin(0.3), std::nullopt) << "a key typed blind must not act";
+  pty.type("\x03");
+  EXPECT_EQ(keyWithin(0.5), std::optional<std::string>("\x03"));
+  pty.resize(25, 80);
+  device.waitForInput(0.01);
+  pty.type("5");
+  EXPECT_EQ(keyWithin(0.5), std::optional<std::string>("5"));
+}
+
+TEST_F(TerminalDeviceTest, TheNoticeWrapsAtBlanks) {
+  const std::string notice = TerminalDevice::smallTerminalNotice(20, 60);
+  for (int width : {60, 30, 17, 12}) {
+    const auto lines = TerminalDevice::wrapNotice(notice, width);
+    std::string joined;
+    for (const std::string& line : lines) {
+      EXPECT_LE(line.size(), static_cast<std::size_t>(width)) << line;
+      EXPECT_NE(line.front(), ' ') << line;
+      joined += (joined.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(joined, notice) << width << ": no word may be split";
+  }
+  EXPECT_EQ(TerminalDevice::wrapNotice("abcdefgh ij", 3), (std::vector<std::string>{"abc", "def", "gh", "ij"}));
+  pty.resize(20, 60);
+  console.present();
+  EXPECT_NE(pty.output().find("Please enlarge it."), std::string::npos);
+}
+
+TEST_F(TerminalDeviceTest, AHungUpTerminalEndsTheRun) {
+  console.present();
+  pty.hangUp();
+  EXPECT_THROW(
+      {
+        for (int i = 0; i < 200; ++i) {
+          device.pollKey();
+          device.waitForInput(0.005);
+        }
+      },
+      TerminalGone);
+}
+
 TEST(TerminalColours, MapsDosColoursToTerminalOnesForEveryMode) {
   // DOS: blue green red bits; terminals: red green blue.
   const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
