@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <random>
 
@@ -62,6 +63,27 @@ TEST_F(PkzipFailureTest, EachFormRefusesWithoutChangingAnything) {
       {"unknown option", {"-x", "game.zip"}, "game.zip"},
   };
   for (const auto& item : cases) expectRefusedUnchanged(item.what, item.args, item.archive);
+}
+
+TEST_F(PkzipFailureTest, ADamagedArchiveIsRefusedNamingItAndSayingItWasNotChanged) {
+  // One byte of the first member's data flipped: its CRC no longer matches.
+  std::fstream zip(work() / "game.zip", std::ios::in | std::ios::out | std::ios::binary);
+  unsigned char header[30];
+  zip.read(reinterpret_cast<char*>(header), sizeof header);
+  const int skip = 30 + (header[26] | header[27] << 8) + (header[28] | header[29] << 8);
+  zip.seekg(skip);
+  const char byte = static_cast<char>(zip.get() ^ 0x55);
+  zip.seekp(skip);
+  zip.put(byte);
+  zip.close();
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"-!ka", "game.zip", "bbsad.txt"}, {"-!d", "game.zip", "QEL.PRO"}}) {
+    expectRefusedUnchanged(args[0], args, "game.zip");
+    const std::string said = pkzip(args).err;
+    EXPECT_EQ(said.rfind("PKZIP: game.zip: ", 0), 0u) << said;
+    EXPECT_NE(said.find("readme.txt: CRC error"), std::string::npos) << said;
+    EXPECT_NE(said.find("not changed"), std::string::npos) << said;
+  }
 }
 
 TEST_F(PkzipFailureTest, AReadOnlyArchiveIsNeverChanged) {

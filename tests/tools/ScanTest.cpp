@@ -97,8 +97,14 @@ TEST_P(ScanTest, SubfoldersAreNotScanned) {
   const ProgramRun run = sandbox.scanFolder(top, {"/A"});
 
   EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_TRUE(Contains(run.out, "Files scanned: 1, findings: 0\n"));
+  EXPECT_TRUE(Contains(run.out, "Files scanned: 1, findings: 0, subfolders not scanned: 1\n")) << run.out;
   EXPECT_FALSE(Contains(run.out, "Found"));
+
+  // A folder whose files all lie in subfolders does not read as merely clean.
+  const fs::path only = folder("only", {{"A/EICAR.COM", eicarText()}, {"B/GAME.EXE", "MZ"}});
+  const ProgramRun bare = sandbox.scanFolder(only, {"/A"});
+  EXPECT_EQ(bare.status, 0) << bare.out << bare.err;
+  EXPECT_TRUE(Contains(bare.out, "Files scanned: 0, findings: 0, subfolders not scanned: 2\n")) << bare.out;
 }
 
 TEST_P(ScanTest, FileBeyondTheEnginesSizeLimitIsNeverPassedAsClean) {

@@ -93,5 +93,30 @@ TEST_F(SigningKeyTest, WithoutQelHomeTheKeyLivesInTheUsersConfigDirectory) {
   EXPECT_TRUE(std::filesystem::exists(work().parent_path() / "user" / ".config" / "qel" / "QELMARK.KEY"));
 }
 
+TEST_F(SigningKeyTest, WithoutABoardNameEachRunSaysSoOnceAndHowToSetOne) {
+  const std::filesystem::path home = work().parent_path() / "nameless";
+  std::filesystem::create_directories(home);
+  environment.erase("QEL_BOARD_NAME");
+  environment["QEL_HOME"] = home.string();
+  environment["QEL_SIGNING_KEY"] = (home / "NEW.KEY").string();
+  const auto times = [](const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  const RunResult shown = pkzip({"-!f"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.err.rfind("PKZIP: created a new signing key in ", 0), 0u) << shown.err;
+  EXPECT_EQ(times(shown.err, "PKZIP: no board name is set"), 1u) << shown.err;
+  EXPECT_NE(shown.err.find("QEL_BOARD_NAME"), std::string::npos) << shown.err;
+  EXPECT_NE(shown.err.find((home / "QELBOARD.TXT").string()), std::string::npos) << shown.err;
+  const RunResult stamped = pkzip({"-!d", "game.zip", "QEL.PRO"});
+  ASSERT_EQ(stamped.status, 0) << stamped.err;
+  EXPECT_EQ(times(stamped.err, "PKZIP: no board name is set"), 1u) << stamped.err;
+
+  writeFile(home / "QELBOARD.TXT", "Night Owl BBS\r\n");
+  EXPECT_EQ(pkzip({"-!d", "game.zip", "QEL.PRO"}).err, "");
+}
+
 }  // namespace
 }  // namespace qel::ziptest

@@ -58,7 +58,9 @@ std::string forOutput(const std::string& cp437Text) {
 // byte. Input left after that byte stays unread where the input can seek.
 std::string readComment() {
   if (::isatty(STDIN_FILENO))
-    throw ToolError("-z takes the comment from standard input: redirect it from a file (< FILE) or from NUL (< NUL)");
+    throw ToolError(
+        "-z takes the comment from standard input: redirect it from a file (< FILE), or from NUL (< NUL in QEL's "
+        "command lines, < /dev/null in a Linux shell) for no comment");
   std::string comment;
   char buffer[4096];
   for (;;) {
@@ -108,9 +110,25 @@ int reportDone(const std::string& text) {
   return 0;
 }
 
+// A refused change names the archive and says that it was not changed (every
+// change is committed in one step, after everything that can refuse it), so
+// that a message about a member is never read as one about a changed archive.
+template <class Change>
+int refusedNamingTheArchive(const std::string& label, Change change) {
+  try {
+    return change();
+  } catch (const ToolError& error) {
+    std::string reason = error.what();
+    if (reason.rfind(label + ":", 0) != 0) reason = label + ": " + reason;
+    if (reason.find("not changed") == std::string::npos) reason += "; not changed";
+    throw ToolError(reason, error.status());
+  }
+}
+
 int showFingerprint() {
   const KeySettings settings = KeySettings::fromEnvironment();
   const SigningKey key = SigningKey::loadOrCreate(settings.keyFile, std::cerr);
+  settings.warnWithoutBoardName(std::cerr);
   writeOut("Board:       " + qel::cp437::toUtf8(settings.boardName) + "\n" +
            "Fingerprint: " + fingerprintOf(key.publicKey()) + "\n" + "Key file:    " + settings.keyFile.string() + "\n");
   return 0;
@@ -120,31 +138,33 @@ int stamp(const StampOption& option, const std::vector<std::string>& args, const
   if (args.size() < 2 || (option.action != 'Z' && args.size() < 3) || (option.action == 'Z' && args.size() != 2))
     throw ToolError(kUsage, kExitUsage);
   Archive archive = Archive::open(paths.existing(args[1]), true);
-  UpdateRequest request;
-  request.keepDate = option.keepDate;
-  std::string comment;
-  if (option.action == 'A') {
-    for (std::size_t i = 2; i < args.size(); ++i) {
-      const std::filesystem::path file = paths.existing(args[i]);
-      request.add.push_back(FileToAdd{file, paths.memberNameOf(file)});
+  return refusedNamingTheArchive(archive.label(), [&] {
+    UpdateRequest request;
+    request.keepDate = option.keepDate;
+    std::string comment;
+    if (option.action == 'A') {
+      for (std::size_t i = 2; i < args.size(); ++i) {
+        const std::filesystem::path file = paths.existing(args[i]);
+        request.add.push_back(FileToAdd{file, paths.memberNameOf(file)});
+      }
+    } else if (option.action == 'D') {
+      request.remove = namesFromWords({args.begin() + 2, args.end()}, archive.members());
+    } else {
+      comment = readComment();
+      checkComment(comment);
     }
-  } else if (option.action == 'D') {
-    request.remove = namesFromWords({args.begin() + 2, args.end()}, archive.members());
-  } else {
-    comment = readComment();
-    checkComment(comment);
-  }
 
-  Stamper stamper(KeySettings::fromEnvironment(), std::cerr);
-  // Asked only once the change is made: a refused command creates no key.
-  auto signer = [&] { return qel::cp437::toUtf8(stamper.boardName()) + " (" + fingerprintOf(stamper.key().publicKey()) + ")"; };
-  if (option.action == 'Z') {
-    if (setCommentStamped(archive, comment, option.keepDate, stamper) == CommentChange::MarkKept)
-      return reportDone(args[1] + ": done; comment set, the mark of " + signer() + " kept unchecked (PKUNZIP -t checks it)\n");
-  } else {
-    updateArchive(archive, request, &stamper);
-  }
-  return reportDone(args[1] + ": done; stamped by " + signer() + "\n");
+    Stamper stamper(KeySettings::fromEnvironment(), std::cerr);
+    // Asked only once the change is made: a refused command creates no key.
+    auto signer = [&] { return qel::cp437::toUtf8(stamper.boardName()) + " (" + fingerprintOf(stamper.key().publicKey()) + ")"; };
+    if (option.action == 'Z') {
+      if (setCommentStamped(archive, comment, option.keepDate, stamper) == CommentChange::MarkKept)
+        return reportDone(args[1] + ": done; comment set, the mark of " + signer() + " kept unchecked (PKUNZIP -t checks it)\n");
+    } else {
+      updateArchive(archive, request, &stamper);
+    }
+    return reportDone(args[1] + ": done; stamped by " + signer() + "\n");
+  });
 }
 
 int run(const std::vector<std::string>& args) {
@@ -160,11 +180,13 @@ int run(const std::vector<std::string>& args) {
   if (option == "-D") {
     if (args.size() < 3) throw ToolError(kUsage, kExitUsage);
     Archive archive = Archive::open(paths.existing(args[1]), true);
-    UpdateRequest request;
-    request.remove = namesFromWords({args.begin() + 2, args.end()}, archive.members());
-    request.everyNameMustMatch = true;
-    updateArchive(archive, request, nullptr);
-    return reportDone(args[1] + ": done\n");
+    return refusedNamingTheArchive(archive.label(), [&] {
+      UpdateRequest request;
+      request.remove = namesFromWords({args.begin() + 2, args.end()}, archive.members());
+      request.everyNameMustMatch = true;
+      updateArchive(archive, request, nullptr);
+      return reportDone(args[1] + ": done\n");
+    });
   }
   StampOption stampOption;
   if (!parseStampOption(option, stampOption)) throw ToolError(kUsage, kExitUsage);

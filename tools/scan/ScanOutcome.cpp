@@ -22,6 +22,9 @@ std::vector<std::string> summaryLines(const ScanOutcome& outcome) {
                        ", findings: " + std::to_string(outcome.findings.size());
   if (!outcome.problems.empty()) counts += ", not scanned: " + std::to_string(outcome.problems.size());
   if (outcome.skipped > 0) counts += ", skipped: " + std::to_string(outcome.skipped);
+  // SCAN checks one folder: say what it left out, so that a folder whose
+  // files all lie below it does not read as clean.
+  if (outcome.subfolders > 0) counts += ", subfolders not scanned: " + std::to_string(outcome.subfolders);
   return {counts, "Signatures: " + outcome.signatures};
 }
 

@@ -11,6 +11,7 @@ struct ScanOutcome {
   std::string directory;              // as SCAN shows it
   int scanned = 0;                    // files the engine checked
   int skipped = 0;                    // not program files (without /A)
+  int subfolders = 0;                 // folders inside, which one SCAN does not enter
   std::vector<std::string> findings;  // "<file>  Found: <signature>"
   std::vector<std::string> problems;  // "<file>  Not scanned: <reason>"
   std::string signatures;             // which signatures were used

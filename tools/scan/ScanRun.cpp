@@ -28,7 +28,10 @@ bool listFiles(const fs::path& folder, const ScanPaths& paths, bool allFiles, st
   for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
     std::error_code statusError;
     const fs::file_status status = it->status(statusError);
-    if (fs::is_directory(status)) continue;
+    if (fs::is_directory(status)) {
+      ++outcome.subfolders;
+      continue;
+    }
     if (!allFiles && !isProgramFile(paths.dosName(it->path()))) {
       ++outcome.skipped;
     } else if (!fs::is_regular_file(status)) {

@@ -86,14 +86,22 @@ KeySettings KeySettings::fromEnvironment() {
   const std::filesystem::path home = programDirectory();
   const std::string keyFile = environment("QEL_SIGNING_KEY");
   settings.keyFile = keyFile.empty() ? home / "QELMARK.KEY" : std::filesystem::path(keyFile);
+  settings.boardFile = home / "QELBOARD.TXT";
   if (const char* board = std::getenv("QEL_BOARD_NAME"); board != nullptr) {
     settings.boardName = cleanBoardName(cp437::fromUtf8(board));
   } else {
-    std::ifstream file(home / "QELBOARD.TXT", std::ios::binary);
+    std::ifstream file(settings.boardFile, std::ios::binary);
     std::string line;
     if (file && std::getline(file, line)) settings.boardName = cleanBoardName(line);
   }
   return settings;
+}
+
+void KeySettings::warnWithoutBoardName(std::ostream& notice) const {
+  if (!boardName.empty()) return;
+  notice << "PKZIP: no board name is set, so marks name no board: set QEL_BOARD_NAME, or write the name on the "
+            "first line of "
+         << boardFile.string() << '\n';
 }
 
 std::string fingerprintOf(const PublicKey& key) {
@@ -150,7 +158,7 @@ SigningKey SigningKey::loadOrCreate(const std::filesystem::path& keyFile, std::o
       throw ToolError("cannot create the signing key " + where + ": " + systemText(linkError));
     if (linked) {
       crypto_sign_seed_keypair(key.publicKey_.data(), key.secret_.get(), seed.data);
-      notice << "created a new signing key in " << where << " (mode 0600, keep it secret); fingerprint "
+      notice << "PKZIP: created a new signing key in " << where << " (mode 0600, keep it secret); fingerprint "
              << fingerprintOf(key.publicKey_) << '\n';
       return key;
     }

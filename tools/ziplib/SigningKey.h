@@ -26,6 +26,11 @@ using Signature = std::array<unsigned char, crypto_sign_BYTES>;
 struct KeySettings {
   std::filesystem::path keyFile;
   std::string boardName;  // CP437, at most kMaxBoardName characters
+  std::filesystem::path boardFile;  // where the name is looked up without QEL_BOARD_NAME
+
+  // Says once, on notice, that marks will carry no board name and how to set
+  // one; says nothing when a name is set.
+  void warnWithoutBoardName(std::ostream& notice) const;
 
   static KeySettings fromEnvironment();
 };

@@ -25,7 +25,10 @@ class Stamper {
  public:
   Stamper(KeySettings settings, std::ostream& notice) : settings_(std::move(settings)), notice_(notice) {}
   const SigningKey& key() {
-    if (!key_) key_.emplace(SigningKey::loadOrCreate(settings_.keyFile, notice_));
+    if (!key_) {
+      key_.emplace(SigningKey::loadOrCreate(settings_.keyFile, notice_));
+      settings_.warnWithoutBoardName(notice_);
+    }
     return *key_;
   }
   const std::string& boardName() const { return settings_.boardName; }
