@@ -10,6 +10,7 @@
 #include <string>
 
 #include "state/App.h"
+#include "app/ProcessingStart.h"
 #include "app/Qel.h"
 #include "app/StartUp.h"
 #include "toolkit/screen/Console.h"
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
     qel::HostShell shell(console, fs);
     qel::App app(console, fs, shell);
     app.ConfigPath = *configPath;
-    return qel::runQel(app, commandTail(argc, argv));
+    return qel::runQel(app, commandTail(argc, argv), qel::fullScreenProcedures());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "qel: %s\n", error.what());
     return 1;
