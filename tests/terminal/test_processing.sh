@@ -58,4 +58,22 @@ done
 grep -F "Work directory: C:\\" "$home/QEL.LOG" >/dev/null || fail "QEL.LOG: $(cat "$home/QEL.LOG")"
 grep -F "INFECTED: EICARTST.ZIP" "$home/QEL.LOG" >/dev/null || fail "QEL.LOG lacks the finding"
 grep -F "Found: " "$files/VIRUS.RPT" >/dev/null || fail "VIRUS.RPT: $(cat "$files/VIRUS.RPT")"
+
+# A second area, and Escape typed while the first archive is worked on: the
+# key waits for QEL (no program of the run reads the terminal), the run stops
+# after that archive, no scan follows, and the outcome says so.
+"$here/../../scripts/make-demo" "$work/second"
+cp "$home/QEL.CFG" "$work/second/home/QEL.CFG"
+start_pane tmux-256color env QEL_HOME="$work/second/home" QEL_SIGNING_KEY="$work/QELMARK.KEY" \
+  SHELL=/bin/sh "$qel" "$work/second/files"
+wait_for "Awaiting Command"
+keys 1
+wait_for "Processing files" 20
+keys Escape
+wait_for "User aborted - Files NOT processed!" 20
+screen_text | grep -F "Performing virus SCAN" >/dev/null && fail "a scan followed the stopped run"
+keys x
+wait_for EXITED=0
+out=$("$build/tools/PKUNZIP" -t "$work/second/files/ARTPACK.ZIP" 2>&1) || fail "the first archive was not processed: $out"
+"$build/tools/PKUNZIP" -t "$work/second/files/TETRIS.ZIP" >/dev/null 2>&1 && fail "the run went on to the last archive"
 echo "processing ok"
