@@ -11,11 +11,13 @@
 namespace qel {
 
 struct StepResult {
+  std::string program;  // the command line's first word
   int status = 0;
-  std::string output;  // what the program (or the shell) wrote
+  std::string output;   // what the program (or the shell) wrote
   bool succeeded() const { return status == 0; }
-  // A one-line reason for a failure: the last line the program wrote, else
-  // its exit status.
+  // A one-line reason for a failure: the program's last message of its own
+  // ("SCAN: ..."), else the first file it could not check ("...  Not
+  // scanned: ..."), else the last line it wrote, else its exit status.
   std::string reason() const;
 };
 
