@@ -272,5 +272,22 @@ TEST_F(ProcessFiles, AFailedClearingOfTheCommentShowsOnItsRowUntilTheNextArchive
   EXPECT_TRUE(showsAt(console.cells(), 18, 32, "Completed", kValue));
 }
 
+// What an unattended run relies on: the run reports, the observer shows.
+TEST_F(ProcessFiles, TheRunItselfNeverDrawsSoundsOrReadsKeys) {
+  app.settings.sound = "Yes";
+  app.settings.delay = "Yes";
+  names({"A.ZIP", "B.ZIP"});
+  device.type("\x1b");
+  const Cells before = console.cells();
+  RunObserver quiet;
+  EXPECT_EQ(PROCESSFILES(app, app.zipList.names, count, quiet, log), 0);
+  EXPECT_EQ(shell.calls().size(), 4u);
+  EXPECT_EQ(console.cells(), before);
+  EXPECT_TRUE(device.tones().empty());
+  EXPECT_EQ(device.now(), 0);
+  EXPECT_EQ(device.pendingKeys(), 1u);
+  EXPECT_TRUE(app.AbortFlag.empty());
+}
+
 }  // namespace
 }  // namespace qel
