@@ -10,6 +10,7 @@
 #include <string>
 
 #include "state/App.h"
+#include "app/ProcessingStart.h"
 #include "app/Qel.h"
 #include "app/StartUp.h"
 #include "toolkit/screen/Console.h"
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
     qel::HostShell shell(console, fs);
     qel::App app(console, fs, shell);
     app.ConfigPath = *configPath;
-    return qel::runQel(app, commandTail(argc, argv));
+    return qel::runQel(app, commandTail(argc, argv), qel::fullScreenProcedures());
   } catch (const qel::OperatorBreak&) {
     // The terminal is already back to normal: the device went out of scope.
     std::fputs("qel: ended by Ctrl-C\n", stderr);

@@ -1,6 +1,10 @@
 // Processing start, virus scan announcement and the outcome of the run.
 #include "app/ProcessingStart.h"
 
+#include "processing/ProcessFiles.h"
+#include "processing/ScanLog.h"
+#include "processing/StatusPanel.h"
+#include "processing/VirusScan.h"
 #include "screens/MainScreen.h"
 #include "toolkit/dos/DosFs.h"
 #include "toolkit/screen/Primitives.h"
@@ -19,7 +23,20 @@ void hideCursor(Console& console) { console.moveCursor(console.cursor().row, con
 
 std::string formatCount(int count) { return " " + std::to_string(count) + " "; }
 
-void startProcessing(App& app, const ProcessingProcedures& procedures) {
+ProcessingProcedures fullScreenProcedures() {
+  ProcessingProcedures procedures;
+  procedures.processFiles = [](App& app, ZipList::Slots& names, int count, RunLog& log) {
+    StatusPanel panel(app);
+    return PROCESSFILES(app, names, count, panel, log);
+  };
+  procedures.virusScan = [](App& app, const std::string& workDir, ZipList::Slots& names, int count, RunLog& log) {
+    ScanLog screen(app);
+    VIRUSSCAN(app, workDir, names, count, screen, log);
+  };
+  return procedures;
+}
+
+int startProcessing(App& app, const ProcessingProcedures& procedures) {
   Console& console = app.console;
   ZipList& list = app.zipList;
   const int savedFoundCount = list.foundCount;
@@ -27,7 +44,8 @@ void startProcessing(App& app, const ProcessingProcedures& procedures) {
     for (int i = 1; i <= list.selectionCount; ++i) list.names[i] = list.selection[i];
     list.foundCount = list.selectionCount;
   }
-  procedures.processFiles(app, list.names, list.foundCount);
+  RunLog log(app.fs, app.programDirectory() + "QEL.LOG", localTimeStamp(), GETDIR(app.fs, ""));
+  const int failedFiles = procedures.processFiles(app, list.names, list.foundCount, log);
 
   if (app.AbortFlag != "Y" && isYes(app.settings.useScan) && procedures.virusScan) {
     hideCursor(console);
@@ -36,16 +54,17 @@ void startProcessing(App& app, const ProcessingProcedures& procedures) {
     PRINTAT(console, 22, 11, Yellow, Blue, "Proceeding with virus SCAN.......");
     console.pause(3);
     const std::string workDir = GETDIR(app.fs, "");
-    procedures.virusScan(app, workDir, list.names, list.foundCount);
+    procedures.virusScan(app, workDir, list.names, list.foundCount, log);
     MAINSCREEN(app, workDir);
     hideCursor(console);
     PRINTAT(console, 8, 71, LightRed, Blue, formatCount(savedFoundCount));
     PRINTAT(console, 9, 71, LightRed, Blue, formatCount(list.selectedCount));
     clearStatusLine(console);
   }
+  return failedFiles;
 }
 
-void showOutcome(App& app) {
+void showOutcome(App& app, int failedFiles) {
   Console& console = app.console;
   KEYFLUSH(console);
   clearStatusLine(console);
@@ -53,7 +72,10 @@ void showOutcome(App& app) {
     console.setColours(Yellow, Blue);
     console.moveCursor(22, 10, false);
     ALERTSOUND(console, app.settings.sound);
-    if (app.zipList.foundCount > 0) {
+    if (app.zipList.foundCount > 0 && failedFiles > 0) {
+      console.print(" Task Completed -" + formatCount(failedFiles) + "of" + formatCount(app.zipList.foundCount) +
+                    "files FAILED!");
+    } else if (app.zipList.foundCount > 0) {
       console.print(" Task Completed -" + formatCount(app.zipList.foundCount) + "files processed!");
     } else {
       console.print(" Exiting program - Files NOT processed!");

@@ -5,26 +5,35 @@
 #include <functional>
 #include <string>
 
+#include "processing/RunLog.h"
 #include "state/App.h"
 
 namespace qel {
 
 // The procedures a batch runs. Without processFiles command "1" does nothing.
 struct ProcessingProcedures {
-  // PROCESSFILES: processes names 1 to count in the current directory.
-  std::function<void(App&, ZipList::Slots& names, int count)> processFiles;
+  // PROCESSFILES: processes names 1 to count in the current directory and
+  // returns how many archives had a step that failed.
+  std::function<int(App&, ZipList::Slots& names, int count, RunLog& log)> processFiles;
   // VIRUSSCAN: unpacks and scans names 1 to count below the work directory.
-  std::function<void(App&, const std::string& workDir, ZipList::Slots& names, int count)> virusScan;
+  std::function<void(App&, const std::string& workDir, ZipList::Slots& names, int count, RunLog& log)> virusScan;
 };
+
+// The run on the main screen's status panel and the scan on its scrolling
+// log, both logged to QEL.LOG.
+ProcessingProcedures fullScreenProcedures();
 
 // A count as the screens show it: " 12 ".
 std::string formatCount(int count);
 
 // Runs the batch on the list (the selection, when there is one, replacing
 // its first names), then the scan unless it was stopped or is switched off.
-void startProcessing(App& app, const ProcessingProcedures& procedures);
+// The run is logged in QEL.LOG in the program directory. Returns how many
+// archives failed.
+int startProcessing(App& app, const ProcessingProcedures& procedures);
 
-// The outcome on the status line, the wait for a key and the final clear.
-void showOutcome(App& app);
+// The outcome on the status line, the wait for a key and the final clear;
+// failedFiles of the processed archives had a step that failed.
+void showOutcome(App& app, int failedFiles = 0);
 
 }  // namespace qel

@@ -18,8 +18,9 @@ int runQel(App& app, const std::string& commandTail, const ProcessingProcedures&
   CHECKSETTINGFILES(app);
   app.ScratchName = "\\QEL-DIR";
 
-  if (runMainLoop(app, procedures)) startProcessing(app, procedures);
-  showOutcome(app);
+  int failedFiles = 0;
+  if (runMainLoop(app, procedures)) failedFiles = startProcessing(app, procedures);
+  showOutcome(app, failedFiles);
   return 0;
 }
 

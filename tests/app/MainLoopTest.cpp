@@ -262,10 +262,11 @@ TEST_F(MainLoop, ProcessingRunsTheSelectionThenTheScan) {
 
   std::vector<std::string> processed, scanned;
   ProcessingProcedures procedures;
-  procedures.processFiles = [&](App&, ZipList::Slots& names, int count) {
+  procedures.processFiles = [&](App&, ZipList::Slots& names, int count, RunLog&) {
     for (int i = 1; i <= count; ++i) processed.push_back(names[i]);
+    return 0;
   };
-  procedures.virusScan = [&](App&, const std::string& workDir, ZipList::Slots& names, int count) {
+  procedures.virusScan = [&](App&, const std::string& workDir, ZipList::Slots& names, int count, RunLog&) {
     scanned.push_back(workDir);
     for (int i = 1; i <= count; ++i) scanned.push_back(names[i]);
   };
@@ -288,8 +289,11 @@ TEST_F(MainLoop, AbortedRunShowsNoScanAndTheAbortOutcome) {
   app.settings.useScan = "Yes";
   bool scanned = false;
   ProcessingProcedures procedures;
-  procedures.processFiles = [](App& a, ZipList::Slots&, int) { a.AbortFlag = "Y"; };
-  procedures.virusScan = [&](App&, const std::string&, ZipList::Slots&, int) { scanned = true; };
+  procedures.processFiles = [](App& a, ZipList::Slots&, int, RunLog&) {
+    a.AbortFlag = "Y";
+    return 0;
+  };
+  procedures.virusScan = [&](App&, const std::string&, ZipList::Slots&, int, RunLog&) { scanned = true; };
   later(" ");
   startProcessing(app, procedures);
   showOutcome(app);

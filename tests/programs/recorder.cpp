@@ -3,7 +3,10 @@
 // RECORDER.LOG in its working directory, then says how many words it got on
 // standard output. Words of its own: --out=FILE prints FILE instead,
 // --err=FILE prints FILE on standard error, --exit=N ends with status N,
-// --crash ends by a segmentation fault, --no-input leaves standard input unread.
+// --crash ends by a segmentation fault, --no-input leaves standard input unread,
+// --session prints "own session" when it leads a session of its own.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -43,6 +46,9 @@ int main(int argc, char** argv) {
       std::cerr << fileContent(word.substr(6)) << std::flush;
     } else if (word.rfind("--exit=", 0) == 0) {
       status = std::atoi(word.c_str() + 7);
+    } else if (word == "--session") {
+      std::cout << (getsid(0) == getpid() ? "own session\n" : "shared session\n");
+      printed = true;
     } else if (word == "--crash") {
       std::signal(SIGSEGV, SIG_DFL);
       std::raise(SIGSEGV);

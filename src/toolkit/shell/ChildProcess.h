@@ -14,6 +14,9 @@ struct ChildStreams {
   int input = 0;
   int output = 1;
   int error = 2;
+  // A session of its own: no controlling terminal, so the program can never
+  // read keys meant for QEL.
+  bool ownSession = false;
 };
 
 // Starts the program with the given argument words and environment

@@ -74,11 +74,17 @@ HostShell::HostShell(Console& console, DosFs& dosFs) : console_(console), dosFs_
 HostShell::HostShell(Console& console, DosFs& dosFs, std::string searchPath)
     : console_(console), dosFs_(dosFs), searchPath_(std::move(searchPath)) {}
 
-int HostShell::run(std::string_view commandLine) { return runLine(commandLine, false); }
+int HostShell::run(std::string_view commandLine) { return runLine(commandLine, false, nullptr); }
 
-int HostShell::runInteractive(std::string_view commandLine) { return runLine(commandLine, true); }
+int HostShell::run(std::string_view commandLine, const OutputSink& sink) { return runLine(commandLine, false, &sink); }
 
-void HostShell::say(std::string_view message) {
+int HostShell::runInteractive(std::string_view commandLine) { return runLine(commandLine, true, nullptr); }
+
+void HostShell::say(std::string_view message, const OutputSink* sink) {
+  if (sink != nullptr) {
+    if (*sink) (*sink)(std::string(message) + "\n");
+    return;
+  }
   if (console_.cursor().column != 1) console_.printLine();
   console_.printLine(message);
   console_.present();
@@ -112,29 +118,29 @@ UniqueFd HostShell::openOutput(const std::string& target, bool append) const {
   return UniqueFd(open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666));
 }
 
-int HostShell::runLine(std::string_view commandLine, bool interactive) {
+int HostShell::runLine(std::string_view commandLine, bool interactive, const OutputSink* sink) {
   if (isBlankLine(commandLine)) return runShell();
   const std::optional<CommandLine> command = parseCommandLine(commandLine);
   if (!command) {
-    say("Syntax error");
+    say("Syntax error", sink);
     return kStatusRedirectionFailed;
   }
   const std::string& name = command->words.front();
   const std::optional<std::filesystem::path> program = locateProgram(name);
   if (!program) {
-    say("Bad command or file name");
+    say("Bad command or file name", sink);
     return kStatusNotFound;
   }
   const UniqueFd input = openInput(command->input);
   if (!input) {
-    say("File not found");
+    say("File not found", sink);
     return kStatusRedirectionFailed;
   }
   UniqueFd output;
   if (command->output) {
     output = openOutput(*command->output, command->append);
     if (!output) {
-      say("File creation error");
+      say("File creation error", sink);
       return kStatusRedirectionFailed;
     }
   }
@@ -152,35 +158,36 @@ int HostShell::runLine(std::string_view commandLine, bool interactive) {
       return pid < 0 ? -1 : waitForChild(pid, signal);
     });
   } else {
-    status = runCaptured(*program, command->words, input.get(), output.get(), signal);
+    status = runCaptured(*program, command->words, input.get(), output.get(), sink, signal);
   }
   if (status < 0) {
-    say("Cannot execute " + name);
+    say("Cannot execute " + name, sink);
     return kStatusNotStarted;
   }
-  if (signal != 0) say(name + " ended abnormally (signal " + std::to_string(signal) + ")");
+  if (signal != 0) say(name + " ended abnormally (signal " + std::to_string(signal) + ")", sink);
   return status;
 }
 
 // Standard output (unless redirected) and standard error go through a pipe
 // into the console. -1 when the program cannot be started.
 int HostShell::runCaptured(const std::filesystem::path& program, const std::vector<std::string>& words, int input,
-                           int output, int& signal) {
+                           int output, const OutputSink* sink, int& signal) {
   std::array<int, 2> pipeEnds{};
   if (pipe2(pipeEnds.data(), O_CLOEXEC) != 0) return -1;
   UniqueFd readEnd(pipeEnds[0]);
   UniqueFd writeEnd(pipeEnds[1]);
-  const ChildStreams streams{input, output >= 0 ? output : writeEnd.get(), writeEnd.get()};
+  const ChildStreams streams{input, output >= 0 ? output : writeEnd.get(), writeEnd.get(), sink != nullptr};
+  console_.present();  // what the screen says while the program works
   const pid_t pid = startChild(program, words, environmentWith({}), streams);
   writeEnd.reset();  // the child holds the only write end now
   if (pid < 0) return -1;
-  return captureOutput(pid, readEnd.get(), signal);
+  return captureOutput(pid, readEnd.get(), sink, signal);
 }
 
 // Prints what the child writes until it has ended and its output is read.
 // A descendant that keeps the pipe open after the child has ended does not
 // hold the run up.
-int HostShell::captureOutput(pid_t pid, int readFd, int& signal) {
+int HostShell::captureOutput(pid_t pid, int readFd, const OutputSink* sink, int& signal) {
   ProgramOutput printer(console_);
   std::array<char, 4096> buffer{};
   int status = 0;
@@ -192,7 +199,12 @@ int HostShell::captureOutput(pid_t pid, int readFd, int& signal) {
     if (polled > 0) {
       const ssize_t got = read(readFd, buffer.data(), buffer.size());
       if (got > 0) {
-        printer.write(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        const std::string_view piece(buffer.data(), static_cast<std::size_t>(got));
+        if (sink != nullptr) {
+          if (*sink) (*sink)(piece);
+          continue;
+        }
+        printer.write(piece);
         console_.present();
         continue;
       }

@@ -28,19 +28,20 @@ class HostShell : public Shell {
   HostShell(Console& console, DosFs& dosFs, std::string searchPath);
 
   int run(std::string_view commandLine) override;
+  int run(std::string_view commandLine, const OutputSink& sink) override;
   int runInteractive(std::string_view commandLine) override;
 
  private:
-  int runLine(std::string_view commandLine, bool interactive);
+  int runLine(std::string_view commandLine, bool interactive, const OutputSink* sink);
   std::optional<std::filesystem::path> locateProgram(const std::string& name) const;
   UniqueFd openInput(const std::optional<std::string>& target) const;
   UniqueFd openOutput(const std::string& target, bool append) const;
   int runCaptured(const std::filesystem::path& program, const std::vector<std::string>& words, int input,
-                  int output, int& signal);
+                  int output, const OutputSink* sink, int& signal);
   int runShell();
-  int captureOutput(pid_t pid, int readFd, int& signal);
-  // A message of the shell's own, on a line of its own.
-  void say(std::string_view message);
+  int captureOutput(pid_t pid, int readFd, const OutputSink* sink, int& signal);
+  // A message of the shell's own, on a line of its own (or to the sink).
+  void say(std::string_view message, const OutputSink* sink = nullptr);
 
   Console& console_;
   DosFs& dosFs_;

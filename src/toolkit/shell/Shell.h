@@ -3,6 +3,7 @@
 // RecordingShell stands in for it in flow tests.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 namespace qel {
@@ -14,6 +15,9 @@ inline constexpr int kStatusRedirectionFailed = 125;  // syntax error or unusabl
 // A program ended by a signal gives kStatusSignalBase + the signal number.
 inline constexpr int kStatusSignalBase = 128;
 
+// Takes what a program writes, in pieces as they arrive.
+using OutputSink = std::function<void(std::string_view)>;
+
 class Shell {
  public:
   virtual ~Shell() = default;
@@ -22,6 +26,12 @@ class Shell {
   // it has finished. Output that the line does not redirect appears on the
   // console at the cursor. An empty line starts the interactive shell.
   virtual int run(std::string_view commandLine) = 0;
+
+  // The same, but what the program writes that the line does not redirect
+  // (its standard error included) and the shell's own messages go to the
+  // sink instead of the console: for callers that log a program's messages
+  // or show them their own way. The program never gets the terminal.
+  virtual int run(std::string_view commandLine, const OutputSink& sink) = 0;
 
   // The same with the terminal handed over: for programs that page or ask
   // the operator. An empty line starts the interactive shell.

@@ -173,6 +173,35 @@ TEST_F(HostShellTest, FailuresGiveAStatusAndAMessageAndTheShellGoesOn) {
   EXPECT_EQ(shell.run("PKZIP --out=HELLO.TXT --no-input"), 0);
 }
 
+TEST_F(HostShellTest, ARunWithASinkHandsEveryMessageToTheCallerAndNoneToTheScreen) {
+  file("c/SAY.TXT", "said\n");
+  file("c/ERR.TXT", "PKZIP: GAME.ZIP: not a ZIP archive\n");
+  console.moveCursor(5, 1);
+  const Cells before = console.cells();
+  struct Case {
+    const char* line;
+    int status;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"PKZIP --out=SAY.TXT", 0, "said\n"},
+      {"PKZIP --err=ERR.TXT --exit=3 > NUL", 3, "PKZIP: GAME.ZIP: not a ZIP archive\n"},
+      {"PKZIP --session", 0, "own session\n"},  // never the terminal's session
+      {"NOSUCHPROGRAM", kStatusNotFound, "Bad command or file name\n"},
+      {"PKZIP < C:\\NOPE.TXT", kStatusRedirectionFailed, "File not found\n"},
+      {"PKZIP --crash", kStatusSignalBase + 11, "PKZIP ended abnormally (signal 11)\n"},
+  };
+  for (const Case& c : cases) {
+    std::string taken;
+    EXPECT_EQ(shell.run(c.line, [&taken](std::string_view piece) { taken.append(piece); }), c.status) << c.line;
+    EXPECT_EQ(taken, c.output) << c.line;
+  }
+  EXPECT_EQ(console.cells(), before);
+  EXPECT_EQ(console.cursor().row, 5);
+  EXPECT_EQ(shell.run("PKZIP --session"), 0);  // without a sink: the session QEL is in
+  EXPECT_EQ(rowText(console, 5), "shared session");
+}
+
 TEST_F(HostShellTest, ProgramsAreFoundOnPathThenInTheToolsDirectoryInAnyCase) {
   ASSERT_EQ(setenv("PATH", "/usr/bin:/bin", 1), 0);
   HostShell onPath(console, dosFs);

@@ -24,5 +24,18 @@ TEST(RecordingShell, RecordsEveryLineAndAppliesTheTestsEffect) {
   EXPECT_EQ(recorder.commandLines().size(), 3u);
 }
 
+TEST(RecordingShell, WhatAStandInWritesReachesTheSinkOfItsRunOnly) {
+  RecordingShell recorder;
+  recorder.onRun([&recorder](const std::string& line, bool) {
+    recorder.write("ran " + line);
+    return 1;
+  });
+  std::string taken;
+  EXPECT_EQ(recorder.run("PKZIP A", [&taken](std::string_view piece) { taken.append(piece); }), 1);
+  EXPECT_EQ(recorder.run("PKZIP B"), 1);  // no sink: dropped
+  EXPECT_EQ(taken, "ran PKZIP A");
+  EXPECT_EQ(recorder.commandLines(), (std::vector<std::string>{"PKZIP A", "PKZIP B"}));
+}
+
 }  // namespace
 }  // namespace qel

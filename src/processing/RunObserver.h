@@ -1,0 +1,39 @@
+// What the processing run reports while it works. The run itself never
+// draws, sounds or reads keys: the full-screen program's status panel does
+// that as an observer, an unattended run reports in its own way.
+#pragma once
+
+#include <string>
+
+namespace qel {
+
+// The two PKZIP calls of one archive, each in the form the settings chose.
+enum class RunStep {
+  Advertisement,   // authenticity step adding the advertisement file
+  Authenticity,    // authenticity step alone (delete of QEL.PRO)
+  Comment,         // comment from the comment file
+  CommentCleared,  // comment from the null device
+};
+
+// What the whole run will do, known before the first archive.
+struct RunPlan {
+  bool advertisement = false;
+  bool comment = false;
+  bool scan = false;
+  int count = 0;
+};
+
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+  virtual void runStarting(const RunPlan&) {}
+  // index counts from 1; name as the list holds it (12 characters).
+  virtual void fileStarting(int /*index*/, const std::string& /*name*/) {}
+  virtual void stepStarting(RunStep) {}
+  virtual void stepEnded(RunStep, bool /*succeeded*/) {}
+  // After each archive's two steps. True stops the run before the next
+  // archive; last says that no archive follows.
+  virtual bool stopAfterFile(int /*index*/, bool /*last*/) { return false; }
+};
+
+}  // namespace qel

@@ -1,0 +1,32 @@
+// The processing run on the main screen: the status panel's values (rows
+// 16-20 and the status line), the signal at each archive and before the
+// comment step, the one-second pause and the Escape test between archives.
+#pragma once
+
+#include "processing/RunObserver.h"
+#include "state/App.h"
+
+namespace qel {
+
+class StatusPanel : public RunObserver {
+ public:
+  explicit StatusPanel(App& app) : app_(app) {}
+
+  void runStarting(const RunPlan& plan) override;
+  void fileStarting(int index, const std::string& name) override;
+  void stepStarting(RunStep step) override;
+  void stepEnded(RunStep step, bool succeeded) override;
+  bool stopAfterFile(int index, bool last) override;
+
+ private:
+  void value(int row, int fg, const std::string& text);
+  void clearField(int row);
+
+  App& app_;
+  RunPlan plan_;
+  // A failed clearing of the comment shows on row 19, which otherwise keeps
+  // "None" for the whole run; the next archive puts "None" back.
+  bool commentFailureShown_ = false;
+};
+
+}  // namespace qel

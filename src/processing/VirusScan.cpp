@@ -1,0 +1,132 @@
+// The virus scan: unpack, walk bottom-up, scan, empty, remove.
+#include "processing/VirusScan.h"
+
+#include "processing/CommandLines.h"
+#include "processing/ProgramStep.h"
+#include "toolkit/dos/DirSearch.h"
+#include "toolkit/dos/FileRemoval.h"
+#include "toolkit/dos/TextRoutines.h"
+#include "toolkit/shell/Shell.h"
+
+namespace qel {
+namespace {
+
+// SCAN's exit status when it found something.
+constexpr int kScanFound = 1;
+
+// One archive's turn.
+struct ScanTurn {
+  App& app;
+  ScanObserver& observer;
+  RunLog& log;
+  std::string scratchPath;
+  bool infected = false;
+  std::string notScanned;  // the first reason, when any
+
+  void notScannedBecause(const std::string& reason) {
+    if (notScanned.empty()) notScanned = reason;
+  }
+  // Only the scratch directory and what lies below it may be emptied.
+  bool insideScratch(const std::string& directory) const {
+    return directory == scratchPath || directory.rfind(scratchPath + "\\", 0) == 0;
+  }
+};
+
+void scanDirectory(ScanTurn& turn, const std::string& directory) {
+  if (!turn.insideScratch(directory)) return;
+  const std::string reportPath = joinDosPath(GETDIR(turn.app.fs, GETDRIVE(turn.app.fs)), "\\VIRUS.RPT");
+  const StepResult scan =
+      runProgramStep(turn.app.shell, turn.log, scanCommand(turn.app.settings, directory, reportPath),
+                     [&turn](std::string_view text) { turn.observer.programOutput(text); });
+  turn.observer.programEnded();
+  if (scan.status == kScanFound) {
+    turn.infected = true;
+  } else if (!scan.succeeded()) {
+    turn.notScannedBecause(scan.reason());
+  }
+  int error = 0;
+  DELETEFILES(turn.app.fs, directory + "\\*.*", error);
+  REMOVEDIR(turn.app.fs, directory, error);
+}
+
+// The parent part of a search text, ending in "\".
+std::string parentOf(const std::string& searchText) {
+  std::string parent = searchText.find('\\') == std::string::npos ? "\\" + searchText : searchText;
+  while (!parent.empty() && parent.back() != '\\') parent.pop_back();
+  return parent;
+}
+
+// Walks the directories the search text's entries name, children first;
+// each level keeps its own search record.
+void SCANTREE(ScanTurn& turn, const std::string& searchText) {
+  SearchRecord record;
+  std::string lastFound;
+  std::string lastScanned;
+  int result = 0;
+  FINDFIRST(turn.app.fs, searchText, record, result);
+  while (result == 0) {
+    FileEntry entry;
+    READENTRY(record, entry);
+    if (entry.name.empty() || entry.name.front() != '.') {
+      if ((entry.attributes & kAttrDirectory) != 0) {
+        std::string child = parentOf(searchText) + entry.name;
+        int length = 0;
+        STRIPCHR(child, " ", length);
+        child.resize(static_cast<std::size_t>(length));
+        lastFound = child;
+        SCANTREE(turn, child + "\\*.*");
+      }
+      if (!lastFound.empty() && lastFound != lastScanned) {
+        scanDirectory(turn, lastFound);
+        lastScanned = lastFound;
+      }
+    }
+    FINDNEXT(record, result);
+  }
+}
+
+bool entryExists(const DosFs& fs, const std::string& path) {
+  SearchRecord record;
+  int result = 0;
+  FINDFIRST(fs, path, record, result);
+  return result == 0;
+}
+
+// One archive: unpack unless the scratch directory is in the way, walk,
+// and say what became of it.
+void scanArchive(ScanTurn& turn, const std::string& name) {
+  if (entryExists(turn.app.fs, turn.scratchPath)) {
+    turn.notScannedBecause("QEL-DIR already exists");
+    return;
+  }
+  const StepResult unpack = runProgramStep(turn.app.shell, turn.log, unpackCommand(name, turn.scratchPath));
+  if (!unpack.succeeded()) turn.notScannedBecause(unpack.reason());
+  // A partial unpack is scanned and removed all the same.
+  SCANTREE(turn, turn.scratchPath);
+  if (entryExists(turn.app.fs, turn.scratchPath)) turn.notScannedBecause("QEL-DIR could not be removed");
+}
+
+}  // namespace
+
+std::vector<ScanFinding> VIRUSSCAN(App& app, const std::string& workDir, ZipList::Slots& names, int count,
+                                   ScanObserver& observer, RunLog& log) {
+  const std::string scratchPath = joinDosPath(workDir, app.ScratchName);
+  std::vector<ScanFinding> findings;
+  observer.scanStarting(count);
+  log.line("Virus scan of " + std::to_string(count) + " files");
+  const int limit = count;
+  for (int i = 1; i <= limit; ++i) {
+    observer.archiveStarting(i, names[i]);
+    ScanTurn turn{app, observer, log, scratchPath, false, {}};
+    scanArchive(turn, names[i]);
+    const std::string name = trimmedName(names[i]);
+    if (turn.infected) findings.push_back({ScanFinding::Kind::Infected, name, {}});
+    if (!turn.notScanned.empty()) findings.push_back({ScanFinding::Kind::NotScanned, name, turn.notScanned});
+  }
+  for (const ScanFinding& finding : findings) log.line(finding.text());
+  log.line("Virus scan completed");
+  observer.scanEnded(findings);
+  return findings;
+}
+
+}  // namespace qel

@@ -1,0 +1,276 @@
+// The virus scan on its scrolling log, with a recording shell whose PKUNZIP
+// unpacks fixed trees into the scratch directory: the command lines and
+// their order, the walk deepest first, what is removed and what is left
+// alone, the findings and the screen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "processing/ScanLog.h"
+#include "processing/VirusScan.h"
+#include "support/ProgramFixture.h"
+
+namespace qel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::cellText;
+using testing::attrAt;
+using testing::showsAt;
+
+struct VirusScan : testing::ProgramFixture {
+  VirusScan() {
+    dir("c/FILES");
+    int error = 0;
+    CHANGEDIR(fs, "C:\\FILES", error);
+    for (std::string* value : {&app.settings.scanAll, &app.settings.noMemCheck, &app.settings.sound}) *value = "No";
+    app.settings.noReport = "Yes";
+    device.type(" ");  // the closing prompt
+    shell.onRun([this](const std::string& line, bool) { return programRun(line); });
+  }
+
+  // What PKUNZIP unpacks for each archive (paths below QEL-DIR), and what
+  // SCAN says and returns for each directory.
+  std::map<std::string, std::vector<std::string>> contents;
+  std::map<std::string, int> unpackStatus;
+  std::map<std::string, int> scanStatus;
+  // Directories SCAN saw, each with its subdirectories at that moment.
+  std::vector<std::pair<std::string, int>> scannedWithSubdirectories;
+
+  int programRun(const std::string& line) {
+    const std::string unpack = "PKUNZIP -dq ";
+    if (line.rfind(unpack, 0) == 0) {
+      const std::string name = line.substr(unpack.size(), line.find(' ', unpack.size()) - unpack.size());
+      for (const std::string& member : contents[name]) file("c/FILES/QEL-DIR/" + member, "data of " + member);
+      if (unpackStatus.count(name) != 0) shell.write("PKUNZIP: " + name + ": not a ZIP archive\n");
+      return unpackStatus.count(name) != 0 ? unpackStatus[name] : 0;
+    }
+    if (line.rfind("SCAN ", 0) == 0) {
+      const std::string directory = line.substr(5, line.find(' ', 5) - 5);
+      fs::path host;
+      fs.drives().resolveExisting(directory, host);
+      int subdirectories = 0;
+      for (const auto& entry : fs::directory_iterator(host)) subdirectories += entry.is_directory() ? 1 : 0;
+      scannedWithSubdirectories.emplace_back(directory, subdirectories);
+      shell.write("Scanning " + directory + "\n");
+      return scanStatus.count(directory) != 0 ? scanStatus[directory] : 0;
+    }
+    return 0;
+  }
+
+  std::vector<ScanFinding> scan(std::initializer_list<const char*> list) {
+    int count = 0;
+    for (const char* name : list) {
+      std::string padded = name;
+      padded.resize(12, ' ');
+      app.zipList.names[++count] = padded;
+    }
+    ScanLog screen(app);
+    return VIRUSSCAN(app, workDir(), app.zipList.names, count, screen, log);
+  }
+  std::vector<std::string> scanLines() const {
+    std::vector<std::string> lines;
+    for (const std::string& line : shell.commandLines()) {
+      if (line.rfind("SCAN ", 0) == 0) lines.push_back(line);
+    }
+    return lines;
+  }
+  int rowShowing(const std::string& text) const {
+    for (int r = 1; r <= kRows; ++r) {
+      if (testing::rowText(console, r) == text) return r;
+    }
+    return 0;
+  }
+
+  RunLog log;
+};
+
+TEST_F(VirusScan, FoldersAreScannedDeepestFirstEachOnceThenRemoved) {
+  contents["GAME.ZIP"] = {"README.TXT", "DOCS/MANUAL.DOC", "SRC/MAIN.C", "SRC/UTIL/UTIL.C"};
+  EXPECT_TRUE(scan({"GAME.ZIP"}).empty());
+
+  EXPECT_EQ(shell.commandLines().front(), "PKUNZIP -dq GAME.ZIP C:\\FILES\\QEL-DIR > NUL");
+  std::vector<std::string> scanned;
+  for (const auto& [directory, subdirectories] : scannedWithSubdirectories) {
+    scanned.push_back(directory);
+    EXPECT_EQ(subdirectories, 0) << directory << " was scanned before its folders were gone";
+  }
+  // Siblings come in the order the directory search gives them.
+  const auto at = [&](const std::string& d) { return std::find(scanned.begin(), scanned.end(), d) - scanned.begin(); };
+  ASSERT_EQ(scanned.size(), 4u);
+  EXPECT_LT(at("C:\\FILES\\QEL-DIR\\SRC\\UTIL"), at("C:\\FILES\\QEL-DIR\\SRC"));
+  EXPECT_LT(at("C:\\FILES\\QEL-DIR\\DOCS"), 3);
+  EXPECT_EQ(scanned.back(), "C:\\FILES\\QEL-DIR");
+  for (const std::string& line : scanLines()) EXPECT_EQ(line, "SCAN " + line.substr(5, line.find(' ', 5) - 5) + " /NOPAUSE /NOBREAK");
+  EXPECT_FALSE(fs::exists(c / "FILES" / "QEL-DIR"));
+}
+
+TEST_F(VirusScan, OptionsInTheirOrderAndOneReportPathForEveryCall) {
+  struct Case {
+    const char* scanAll;
+    const char* noMemCheck;
+    const char* noReport;
+    std::string options;
+  };
+  const Case cases[] = {
+      {"No", "No", "Yes", " /NOPAUSE /NOBREAK"},
+      {"Yes", "Yes", "No", " /NOPAUSE /NOBREAK /A  /NOMEM  /REPORT C:\\FILES\\VIRUS.RPT"},
+      {"Yes", "No", "No", " /NOPAUSE /NOBREAK /A  /REPORT C:\\FILES\\VIRUS.RPT"},
+      {"No", "Yes", "no", " /NOPAUSE /NOBREAK /NOMEM "},
+  };
+  for (const Case& c : cases) {
+    RecordingShell fresh;
+    App runApp{console, fs, fresh};
+    runApp.settings.scanAll = c.scanAll;
+    runApp.settings.noMemCheck = c.noMemCheck;
+    runApp.settings.noReport = c.noReport;
+    runApp.zipList.names[1] = "GAME.ZIP    ";
+    fresh.onRun([this](const std::string& line, bool) {
+      if (line.rfind("PKUNZIP", 0) == 0) file("c/FILES/QEL-DIR/DOCS/A.TXT");
+      return 0;
+    });
+    device.type(" ");
+    ScanObserver quiet;
+    VIRUSSCAN(runApp, "C:\\FILES", runApp.zipList.names, 1, quiet, log);
+    EXPECT_EQ(fresh.commandLines(),
+              (std::vector<std::string>{"PKUNZIP -dq GAME.ZIP C:\\FILES\\QEL-DIR > NUL",
+                                        "SCAN C:\\FILES\\QEL-DIR\\DOCS" + c.options, "SCAN C:\\FILES\\QEL-DIR" + c.options}))
+        << c.scanAll << c.noMemCheck << c.noReport;
+  }
+}
+
+TEST_F(VirusScan, ARootWorkDirectoryJoinsWithOneBackslash) {
+  int error = 0;
+  CHANGEDIR(fs, "C:\\", error);
+  app.settings.noReport = "No";
+  shell.onRun([this](const std::string& line, bool) {
+    if (line.rfind("PKUNZIP", 0) == 0) file("c/QEL-DIR/A.TXT");
+    return 0;
+  });
+  scan({"A.ZIP"});
+  EXPECT_EQ(shell.commandLines(), (std::vector<std::string>{"PKUNZIP -dq A.ZIP C:\\QEL-DIR > NUL",
+                                                            "SCAN C:\\QEL-DIR /NOPAUSE /NOBREAK /REPORT C:\\VIRUS.RPT"}));
+  EXPECT_FALSE(fs::exists(c / "QEL-DIR"));
+}
+
+TEST_F(VirusScan, AFolderHoldingOnlyFoldersIsScannedEmptyAndRemoved) {
+  contents["DEEP.ZIP"] = {"ONE/TWO/THREE.TXT"};
+  EXPECT_TRUE(scan({"DEEP.ZIP"}).empty());
+  EXPECT_EQ(scanLines(), (std::vector<std::string>{"SCAN C:\\FILES\\QEL-DIR\\ONE\\TWO /NOPAUSE /NOBREAK",
+                                                   "SCAN C:\\FILES\\QEL-DIR\\ONE /NOPAUSE /NOBREAK",
+                                                   "SCAN C:\\FILES\\QEL-DIR /NOPAUSE /NOBREAK"}));
+  EXPECT_FALSE(fs::exists(c / "FILES" / "QEL-DIR"));
+}
+
+TEST_F(VirusScan, TheLogScreenWithAllWell) {
+  contents["A.ZIP"] = {"A.TXT"};
+  contents["B.ZIP"] = {"B.TXT"};
+  scan({"A.ZIP", "B.ZIP"});
+  const auto line = [this](int r) { return testing::rowText(console, r); };
+  const std::string divider(79, '\xFE');
+  // The end of the log, up from the closing banner: B.ZIP's heading, SCAN's
+  // line, the banner between dividers, the prompt.
+  const int banner = rowShowing(std::string(28, ' ') + "Virus SCAN completed!");
+  ASSERT_GT(banner, 8);
+  const std::vector<std::string> expected = {divider, "UNZIP'ing & SCANning: B.ZIP", divider, "",
+                                             "Scanning C:\\FILES\\QEL-DIR", "", "", divider,
+                                             std::string(28, ' ') + "Virus SCAN completed!", divider, "",
+                                             std::string(29, ' ') + "\xAF Press Any Key \xAE"};
+  for (int r = banner - 8; r <= banner + 3; ++r) EXPECT_EQ(line(r), expected[r - banner + 8]) << r;
+  EXPECT_EQ(attrAt(console, banner, 29), 0x0C);
+  EXPECT_EQ(attrAt(console, banner + 3, 30), 0x8C);
+  EXPECT_EQ(attrAt(console, banner + 3, 31), 0x0F);
+  EXPECT_EQ(attrAt(console, banner - 7, 1), 0x8C);
+  EXPECT_EQ(attrAt(console, banner - 7, 23), 0x0F);
+  EXPECT_EQ(device.pendingKeys(), 0u);  // the prompt took its key
+  EXPECT_FALSE(console.cursor().visible);
+
+  // SCAN's own output shows between the archive's heading and the next.
+  const Cells* first = frameShowing(10, "UNZIP'ing & SCANning: A.ZIP");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(cellText(*first, 13, 1, 30), "Scanning C:\\FILES\\QEL-DIR     ");
+  EXPECT_EQ(testing::cellText(*first, 6, 1, 42), "Performing virus SCAN on 2 .ZIP files.....");
+  EXPECT_EQ(attrAt(*first, 6, 26), 0x0C);
+  EXPECT_EQ(attrAt(*first, 6, 1), 0x0F);
+}
+
+TEST_F(VirusScan, FindingsAreListedAfterTheBannerAndLogged) {
+  dir("c/QEL");
+  log = RunLog(fs, "C:\\QEL\\QEL.LOG", "2026-12-13 02:00:00", "C:\\FILES");
+  contents["SICK.ZIP"] = {"DOCS/EICAR.COM"};
+  contents["BAD.ZIP"] = {"HALF.TXT"};  // a partial unpack
+  contents["OK.ZIP"] = {"OK.TXT"};
+  unpackStatus["BAD.ZIP"] = 1;
+  scanStatus["C:\\FILES\\QEL-DIR\\DOCS"] = 1;
+  const auto findings = scan({"SICK.ZIP", "BAD.ZIP", "OK.ZIP"});
+  ASSERT_EQ(findings.size(), 2u);
+  EXPECT_EQ(findings[0].text(), "INFECTED: SICK.ZIP");
+  EXPECT_EQ(findings[1].text(), "NOT SCANNED: BAD.ZIP - PKUNZIP: BAD.ZIP: not a ZIP archive");
+  // The partial unpack was scanned and removed all the same.
+  EXPECT_EQ(scanLines().size(), 4u);
+  EXPECT_FALSE(fs::exists(c / "FILES" / "QEL-DIR"));
+
+  const int banner = rowShowing(std::string(28, ' ') + "Virus SCAN completed!");
+  ASSERT_GT(banner, 0);
+  EXPECT_EQ(testing::rowText(console, banner + 2), "INFECTED: SICK.ZIP");
+  EXPECT_EQ(testing::rowText(console, banner + 3), "NOT SCANNED: BAD.ZIP - PKUNZIP: BAD.ZIP: not a ZIP archive");
+  EXPECT_EQ(attrAt(console, banner + 2, 1), 0x0C);
+  EXPECT_EQ(testing::rowText(console, banner + 4), "");
+  EXPECT_EQ(testing::rowText(console, banner + 5), std::string(29, ' ') + "\xAF Press Any Key \xAE");
+
+  const std::string written = fileBytes(c / "QEL" / "QEL.LOG");
+  EXPECT_NE(written.find("PKUNZIP -dq BAD.ZIP C:\\FILES\\QEL-DIR > NUL\n  exit status 1\n"
+                         "    PKUNZIP: BAD.ZIP: not a ZIP archive\n"),
+            std::string::npos)
+      << written;
+  EXPECT_NE(written.find("INFECTED: SICK.ZIP\nNOT SCANNED: BAD.ZIP - PKUNZIP: BAD.ZIP: not a ZIP archive\n"),
+            std::string::npos)
+      << written;
+}
+
+TEST_F(VirusScan, AScratchDirectoryThatIsAlreadyThereIsLeftUntouched) {
+  file("c/FILES/QEL-DIR/KEEP.TXT", "the sysop's own");
+  file("c/FILES/QEL-DIR/SUB/MORE.TXT", "more");
+  contents["A.ZIP"] = {"A.TXT"};
+  const auto findings = scan({"A.ZIP", "B.ZIP"});
+  EXPECT_TRUE(shell.calls().empty());
+  ASSERT_EQ(findings.size(), 2u);
+  EXPECT_EQ(findings[0].text(), "NOT SCANNED: A.ZIP - QEL-DIR already exists");
+  EXPECT_EQ(findings[1].text(), "NOT SCANNED: B.ZIP - QEL-DIR already exists");
+  EXPECT_EQ(fileBytes(c / "FILES" / "QEL-DIR" / "KEEP.TXT"), "the sysop's own");
+  EXPECT_EQ(fileBytes(c / "FILES" / "QEL-DIR" / "SUB" / "MORE.TXT"), "more");
+}
+
+TEST_F(VirusScan, TheWalkNeverFollowsALinkOutOfTheScratchTree) {
+  file("c/OUTSIDE/PRECIOUS.TXT", "keep");
+  shell.onRun([this](const std::string& line, bool) {
+    if (line.rfind("PKUNZIP", 0) == 0) {
+      file("c/FILES/QEL-DIR/A.TXT");
+      fs::create_directory_symlink(c / "OUTSIDE", c / "FILES" / "QEL-DIR" / "LINK");
+      fs::create_symlink(c / "OUTSIDE" / "PRECIOUS.TXT", c / "FILES" / "QEL-DIR" / "FILE.LNK");
+    }
+    return 0;
+  });
+  EXPECT_TRUE(scan({"A.ZIP"}).empty());
+  EXPECT_EQ(scanLines(), (std::vector<std::string>{"SCAN C:\\FILES\\QEL-DIR /NOPAUSE /NOBREAK"}));
+  EXPECT_EQ(fileBytes(c / "OUTSIDE" / "PRECIOUS.TXT"), "keep");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(c / "FILES" / "QEL-DIR")));
+}
+
+TEST_F(VirusScan, AScratchDirectoryThatCannotBeRemovedKeepsTheNextArchiveOut) {
+  // A SCAN that leaves a folder of its own behind in the scratch directory.
+  shell.onRun([this](const std::string& line, bool) {
+    if (line.rfind("PKUNZIP", 0) == 0) file("c/FILES/QEL-DIR/A.TXT");
+    if (line.rfind("SCAN", 0) == 0) dir("c/FILES/QEL-DIR/LEFT");
+    return 0;
+  });
+  const auto findings = scan({"A.ZIP", "B.ZIP"});
+  ASSERT_EQ(findings.size(), 2u);
+  EXPECT_EQ(findings[0].text(), "NOT SCANNED: A.ZIP - QEL-DIR could not be removed");
+  EXPECT_EQ(findings[1].text(), "NOT SCANNED: B.ZIP - QEL-DIR already exists");
+  EXPECT_EQ(shell.commandLines().size(), 2u);  // B.ZIP was not unpacked over it
+}
+
+}  // namespace
+}  // namespace qel
