@@ -8,6 +8,7 @@
 #include "settings/ConfigMenu.h"
 #include "settings/SettingsPanel.h"
 #include "filelist/ReadZipList.h"
+#include "filelist/SelectFiles.h"
 #include "screens/ChangeWorkDir.h"
 #include "screens/ListZips.h"
 #include "screens/MainScreen.h"
@@ -32,6 +33,12 @@ void startBatch(Loop& loop) {
   if (!loop.procedures.processFiles) return;  // nothing to run yet
   loop.startFlag = true;
   loop.done = true;
+}
+
+void selectFiles(Loop& loop) {
+  ZipList& list = loop.app.zipList;
+  list.selectionCount = SELECTFILES(loop.app, list.names, list.foundCount, list.selection);
+  list.selectedCount = list.selectionCount != 0 ? list.selectionCount : list.foundCount;
 }
 
 void changeWorkDir(Loop& loop) {
@@ -69,15 +76,16 @@ void nextSettingsPage(Loop& loop) {
   SETTINGSPANEL(loop.app);
 }
 
-// The command keys. "2" (select files) and "6" (utilities) are read like the
-// others; until they have a procedure they return to the menu.
+// The command keys. "6" (utilities) is read like the others; until it has a
+// procedure it returns to the menu.
 struct Command {
   char key;
   void (*run)(Loop&);
 };
 constexpr std::string_view kCommandKeys = "12345678 ";
-constexpr std::array<Command, 7> kCommands = {{
+constexpr std::array<Command, 8> kCommands = {{
     {'1', startBatch},
+    {'2', selectFiles},
     {'3', changeWorkDir},
     {'4', configure},
     {'5', listZips},

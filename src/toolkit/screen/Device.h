@@ -17,6 +17,13 @@ struct CursorState {
   bool visible = true;
 };
 
+// The size of the text screen a device really shows, in columns and rows.
+struct TextMode {
+  int columns = kColumns;
+  int rows = kRows;
+  bool operator==(const TextMode&) const = default;
+};
+
 class Device {
  public:
   virtual ~Device() = default;
@@ -52,6 +59,9 @@ class Device {
 
   // Forces the next present() to send every cell.
   virtual void invalidate() {}
+
+  // The screen the device shows the cell memory on, as it is now.
+  virtual TextMode textMode() const { return {}; }
 };
 
 }  // namespace qel
