@@ -16,6 +16,7 @@
 #include "toolkit/screen/Primitives.h"
 #include "toolkit/screen/Screen.h"
 #include "toolkit/shell/Shell.h"
+#include "utilities/Utilities.h"
 
 namespace qel {
 namespace {
@@ -64,6 +65,11 @@ void listZips(Loop& loop) {
   }
 }
 
+void utilities(Loop& loop) {
+  WIPESCREEN(loop.app.console, 15);
+  UTILITIES(loop.app, loop.workDir, loop.app.zipList.names, loop.app.zipList.foundCount);
+}
+
 void shell(Loop& loop) { shellToDos(loop.app); }
 
 void exitWithoutProcessing(Loop& loop) {
@@ -76,19 +82,19 @@ void nextSettingsPage(Loop& loop) {
   SETTINGSPANEL(loop.app);
 }
 
-// The command keys. "6" (utilities) is read like the others; until it has a
-// procedure it returns to the menu.
+// The command keys.
 struct Command {
   char key;
   void (*run)(Loop&);
 };
 constexpr std::string_view kCommandKeys = "12345678 ";
-constexpr std::array<Command, 8> kCommands = {{
+constexpr std::array<Command, 9> kCommands = {{
     {'1', startBatch},
     {'2', selectFiles},
     {'3', changeWorkDir},
     {'4', configure},
     {'5', listZips},
+    {'6', utilities},
     {'7', shell},
     {'8', exitWithoutProcessing},
     {' ', nextSettingsPage},
