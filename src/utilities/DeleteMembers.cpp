@@ -99,9 +99,7 @@ void DELETEMEMBERS(App& app, std::string_view archiveName, std::string_view arch
             std::to_string(failures) + " of " + std::to_string(taggedNames.size()) +
                 " could not be deleted; PKZIP's reasons are in QEL.LOG");
   }
-  // The key that cuts the pause short is taken, so that it does not act on
-  // the archive list that follows.
-  if (console.pause(1)) console.readKey();
+  console.pause(1);
 }
 
 }  // namespace qel
