@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -55,7 +56,8 @@ struct UtilitiesRealTools : testing::TempDrives {
     const std::string script =
         "import zipfile\n"
         "with zipfile.ZipFile('GAME.ZIP', 'w', zipfile.ZIP_DEFLATED) as z:\n"
-        "    for name in ['README.TXT', 'DOCS/MANUAL.DOC', 'a b.txt', '-x.txt', 'ctl\\x01.txt']:\n"
+        "    for name in ['README.TXT', 'DOCS/MANUAL.DOC', 'a b.txt', '-x.txt', 'ctl\\x01.txt', '$(touch X).txt',"
+        "                 '../up.txt']:\n"
         "        z.writestr(name, 'text of ' + name + '\\r\\n')\n"
         "    z.comment = b'Night Owl BBS'\n"
         "with zipfile.ZipFile('LONE.ZIP', 'w') as z:\n"
@@ -94,6 +96,10 @@ TEST_F(UtilitiesRealTools, ListViewAndDeleteOddMembersThroughTheMenu) {
   later(" ");  // -x.txt
   down();
   later(" ");  // ctl?.txt, as the listing shows it
+  down();
+  later(" ");  // $(touch X).txt
+  down();
+  later(" ");  // ../up.txt
   later("\x1bY");
   later("\r\x1b\x1b");  // list again, then leave
   runMenu();
@@ -106,11 +112,10 @@ TEST_F(UtilitiesRealTools, ListViewAndDeleteOddMembersThroughTheMenu) {
     }
   }
   ASSERT_TRUE(first);
-  const std::vector<std::string> shown = {cellText(*first, 11, 6, 17), cellText(*first, 12, 6, 17),
-                                          cellText(*first, 13, 6, 17), cellText(*first, 14, 6, 17),
-                                          cellText(*first, 15, 6, 17)};
+  std::vector<std::string> shown;
+  for (int row = 11; row <= 17; ++row) shown.push_back(cellText(*first, row, 6, 17));
   EXPECT_EQ(shown, (std::vector<std::string>{"README.TXT  ", "MANUAL.DOC  ", "a b.txt     ", "-x.txt      ",
-                                              "ctl?.txt    "}));
+                                              "ctl?.txt    ", "$(touch X).t", "up.txt      "}));
   EXPECT_EQ(cellText(*first, 12, 44, 44), "\x04");
   EXPECT_EQ(cellText(*first, 12, 20, 21), "25");  // "text of DOCS/MANUAL.DOC\r\n"
 
@@ -141,6 +146,14 @@ TEST_F(UtilitiesRealTools, ListViewAndDeleteOddMembersThroughTheMenu) {
   EXPECT_EQ(cellText(*again, 13, 4, 47).find_first_not_of("\xB0\xD4\xCD\xCF\xBE"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(c / "FILES" / "QELZIP.LIS"));
   EXPECT_FALSE(std::filesystem::exists(c / "QEL" / "QEL.LOG"));
+  // Nothing ran and nothing was written but the archive.
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+    files.push_back(std::filesystem::relative(entry.path(), top).string());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"c", "c/FILES", "c/FILES/GAME.ZIP", "c/FILES/LONE.ZIP", "c/QEL", "comment.py",
+                                              "d", "make.py"}));
 }
 
 TEST_F(UtilitiesRealTools, TheLastMemberIsRefusedAndShownAsFailed) {
