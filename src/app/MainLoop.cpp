@@ -8,6 +8,7 @@
 #include "settings/ConfigMenu.h"
 #include "settings/SettingsPanel.h"
 #include "filelist/ReadZipList.h"
+#include "filelist/SelectFiles.h"
 #include "screens/ChangeWorkDir.h"
 #include "screens/ListZips.h"
 #include "screens/MainScreen.h"
@@ -16,6 +17,7 @@
 #include "toolkit/screen/Primitives.h"
 #include "toolkit/screen/Screen.h"
 #include "toolkit/shell/Shell.h"
+#include "utilities/Utilities.h"
 
 namespace qel {
 namespace {
@@ -33,6 +35,12 @@ void startBatch(Loop& loop) {
   if (!loop.procedures.processFiles) return;  // nothing to run yet
   loop.startFlag = true;
   loop.done = true;
+}
+
+void selectFiles(Loop& loop) {
+  ZipList& list = loop.app.zipList;
+  list.selectionCount = SELECTFILES(loop.app, list.names, list.foundCount, list.selection);
+  list.selectedCount = list.selectionCount != 0 ? list.selectionCount : list.foundCount;
 }
 
 void changeWorkDir(Loop& loop) {
@@ -58,6 +66,12 @@ void listZips(Loop& loop) {
   }
 }
 
+void utilities(Loop& loop) {
+  WIPESCREEN(loop.app.console, 15);
+  UTILITIES(loop.app, loop.workDir, loop.app.zipList.names, loop.app.zipList.foundCount);
+}
+
+
 // A "cd" in the shell moves QEL too: then, as after command 3, the list is
 // read again and the selection goes, so that no name of the old directory is
 // ever handed to PKZIP in the new one.
@@ -80,18 +94,19 @@ void nextSettingsPage(Loop& loop) {
   SETTINGSPANEL(loop.app);
 }
 
-// The command keys. "2" (select files) and "6" (utilities) are read like the
-// others; until they have a procedure they return to the menu.
+// The command keys.
 struct Command {
   char key;
   void (*run)(Loop&);
 };
 constexpr std::string_view kCommandKeys = "12345678 ";
-constexpr std::array<Command, 7> kCommands = {{
+constexpr std::array<Command, 9> kCommands = {{
     {'1', startBatch},
+    {'2', selectFiles},
     {'3', changeWorkDir},
     {'4', configure},
     {'5', listZips},
+    {'6', utilities},
     {'7', shell},
     {'8', exitWithoutProcessing},
     {' ', nextSettingsPage},

@@ -119,9 +119,20 @@ int rowsForPageSize(int pageSize) {
   }
 }
 
-void SCREENSIZE(const Console&, int& columns, int& rows, int& pageSize) {
-  columns = kColumns;
-  pageSize = kPageSizeBytes;
+int pageSizeFor(int columns, int rows) {
+  struct Mode { int columns, rows, pageSize; };
+  // The BIOS's regen sizes: each page rounded up beyond columns x rows x 2.
+  constexpr std::array<Mode, 4> kModes = {{{80, 25, 4096}, {40, 25, 2048}, {80, 43, 7136}, {40, 43, 3696}}};
+  for (const Mode& mode : kModes) {
+    if (mode.columns == columns && mode.rows == rows) return mode.pageSize;
+  }
+  return 0;
+}
+
+void SCREENSIZE(const Console& console, int& columns, int& rows, int& pageSize) {
+  const TextMode mode = console.device().textMode();
+  columns = mode.columns;
+  pageSize = pageSizeFor(mode.columns, mode.rows);
   rows = rowsForPageSize(pageSize);
 }
 
@@ -145,7 +156,8 @@ struct RowBlock { std::size_t start; std::size_t count; };
 std::optional<RowBlock> rowBlock(const Console& console, int first, int last, std::size_t bufferCells) {
   int columns = 0, rows = 0, pageSize = 0;
   SCREENSIZE(console, columns, rows, pageSize);
-  const RowSpan span = rowsToCopy(first, last, rows, rowBufferCapacity(bufferCells));
+  // A 43-row mode has more rows than QEL's cell memory holds.
+  const RowSpan span = rowsToCopy(first, last, std::min(rows, kRows), rowBufferCapacity(bufferCells));
   if (span.last < span.first) return std::nullopt;
   return RowBlock{static_cast<std::size_t>(cellIndex(span.first, 1)),
                   static_cast<std::size_t>(span.last - span.first + 1) * kColumns};

@@ -12,9 +12,6 @@
 
 namespace qel {
 
-// The text mode QEL runs in: 80 columns, 25 rows, a 4 KB page.
-inline constexpr int kPageSizeBytes = 4096;
-
 // A frame of line characters (style 1-4; 5-8 the same with a shadow to the
 // left and below; 0 a plain filled block) in fg on bg, with an optional title.
 void LINEBOX(Console& console, int top, int left, int bottom, int right, int style, int fg, int bg,
@@ -29,14 +26,21 @@ void TEELINE(Console& console, int row1, int column1, int row2, int column2, int
 void SCROLLAREA(Console& console, int top, int left, int bottom, int right, int lines, int direction,
                 std::string_view text);
 
-// The current text mode: columns, rows (0 when unknown) and page size in bytes.
+// The current text mode, as the console's device shows it: columns, rows
+// (0 when unknown) and page size in bytes.
 void SCREENSIZE(const Console& console, int& columns, int& rows, int& pageSize);
+
+// The page size the system keeps for a text mode of that many columns and
+// rows: 4096, 2048, 7136 or 3696 for 80 or 40 columns of 25 or 43 rows, 0
+// for a screen that is no such mode.
+int pageSizeFor(int columns, int rows);
 
 // Rows of a text mode with the given page size: 25, 43, or 0 when unknown.
 int rowsForPageSize(int pageSize);
 
 // Copies screen rows first..last into buffer (SAVEROWS) or back (RESTOREROWS),
-// from element 0, never past the screen or the buffer's capacity in rows.
+// from element 0, never past the screen, the cell memory or the buffer's
+// capacity in rows.
 void SAVEROWS(Console& console, int first, int last, std::span<std::uint16_t> buffer);
 void RESTOREROWS(Console& console, int first, int last, std::span<const std::uint16_t> buffer);
 

@@ -1,6 +1,7 @@
 // The pick list's window primitives on cell memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -126,16 +127,44 @@ TEST_F(ListWindowTest, ScrollAreaMovesRowsAndFillsFromTheCornerAttribute) {
   expectConsoleUntouched();
 }
 
-TEST_F(ListWindowTest, ScreenSizeReportsTheTextMode) {
-  int columns = 0, rows = 0, pageSize = 0;
-  SCREENSIZE(console, columns, rows, pageSize);
-  EXPECT_EQ(columns, 80);
-  EXPECT_EQ(rows, 25);
-  EXPECT_EQ(pageSize, 4096);
+TEST_F(ListWindowTest, ScreenSizeReportsTheTextModeOfTheDevice) {
+  struct Mode { TextMode mode; int columns, rows, pageSize; };
+  for (Mode m : {Mode{{80, 25}, 80, 25, 4096}, Mode{{40, 25}, 40, 25, 2048}, Mode{{80, 43}, 80, 43, 7136},
+                 Mode{{40, 43}, 40, 43, 3696}, Mode{{64, 32}, 64, 0, 0}, Mode{{132, 50}, 132, 0, 0},
+                 Mode{{79, 24}, 79, 0, 0}}) {
+    device.setTextMode(m.mode);
+    int columns = 0, rows = 0, pageSize = 0;
+    SCREENSIZE(console, columns, rows, pageSize);
+    EXPECT_EQ(columns, m.columns) << m.mode.columns << "x" << m.mode.rows;
+    EXPECT_EQ(rows, m.rows) << m.mode.columns << "x" << m.mode.rows;
+    EXPECT_EQ(pageSize, m.pageSize) << m.mode.columns << "x" << m.mode.rows;
+  }
   struct Case { int pageSize; int rows; };
   for (Case c : {Case{4096, 25}, Case{2048, 25}, Case{7136, 43}, Case{3696, 43}, Case{8192, 0}, Case{0, 0}}) {
     EXPECT_EQ(rowsForPageSize(c.pageSize), c.rows) << c.pageSize;
   }
+}
+
+// With the rows unknown nothing is copied either way; a 43-row mode copies
+// no more rows than cell memory has, whatever the buffer holds.
+TEST_F(ListWindowTest, RowCopiesFollowTheDevicesTextMode) {
+  fillPattern();
+  const Cells before = console.cells();
+  std::vector<std::uint16_t> buffer(2001, 7);
+  device.setTextMode({100, 40});
+  SAVEROWS(console, 1, 25, buffer);
+  EXPECT_EQ(buffer, std::vector<std::uint16_t>(2001, 7));
+  RESTOREROWS(console, 1, 25, buffer);
+  EXPECT_EQ(console.cells(), before);
+
+  device.setTextMode({40, 43});
+  std::vector<std::uint16_t> large(43 * 80 + 1, 7);
+  SAVEROWS(console, 1, 43, large);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), large.begin()));
+  EXPECT_EQ(large[2000], 7);
+  console.cells().fill(0);
+  RESTOREROWS(console, 1, 43, large);
+  EXPECT_EQ(console.cells(), before);
 }
 
 TEST_F(ListWindowTest, SaveAndRestoreRowsGiveTheScreenBackExactly) {

@@ -27,6 +27,7 @@ class Console {
   const Cells& cells() const { return cells_; }
   std::uint16_t cellAt(int row, int column) const { return cells_[cellIndex(row, column)]; }
   Device& device() { return device_; }
+  const Device& device() const { return device_; }
 
   // Colours: fg 0-15, or 16-31 for blinking fg-16; bg 0-7.
   void setColours(int fg, int bg);

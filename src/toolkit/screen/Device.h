@@ -34,6 +34,13 @@ struct OperatorBreak : std::runtime_error {
 // The key text of Ctrl-C.
 inline constexpr std::string_view kCtrlC = "\x03";
 
+// The size of the text screen a device really shows, in columns and rows.
+struct TextMode {
+  int columns = kColumns;
+  int rows = kRows;
+  bool operator==(const TextMode&) const = default;
+};
+
 class Device {
  public:
   virtual ~Device() = default;
@@ -69,6 +76,9 @@ class Device {
 
   // Forces the next present() to send every cell.
   virtual void invalidate() {}
+
+  // The screen the device shows the cell memory on, as it is now.
+  virtual TextMode textMode() const { return {}; }
 };
 
 }  // namespace qel

@@ -16,7 +16,10 @@ bool readWord(std::string_view line, std::size_t& i, std::string& word, bool& un
   bool quoted = false;
   while (i < line.size()) {
     const char c = line[i];
-    if (c == '"') {
+    if (c == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"') {
+      word.push_back('"');  // a quote inside quotes, written twice
+      ++i;
+    } else if (c == '"') {
       quoted = !quoted;
     } else if (!quoted && (isBlank(c) || c == '<' || c == '>')) {
       break;
@@ -63,6 +66,17 @@ std::optional<CommandLine> parseCommandLine(std::string_view line) {
   }
   if (command.words.empty() || command.words.front().empty()) return std::nullopt;
   return command;
+}
+
+std::string commandWord(std::string_view text) {
+  if (!text.empty() && text.find_first_of(" \t\"<>") == std::string_view::npos) return std::string(text);
+  std::string word = "\"";
+  for (const char c : text) {
+    word.push_back(c);
+    if (c == '"') word.push_back('"');
+  }
+  word.push_back('"');
+  return word;
 }
 
 bool isNullDevice(std::string_view target) {

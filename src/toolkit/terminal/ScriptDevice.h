@@ -40,6 +40,10 @@ class ScriptDevice : public Device {
   // is ended (virtual seconds).
   void setPatience(double seconds) { patience_ = seconds; }
 
+  // The size of the screen the script stands for: 80x25 unless a test
+  // gives another.
+  void setTextMode(TextMode mode) { textMode_ = mode; }
+
   const std::vector<RecordedTone>& tones() const { return tones_; }
   int beeps() const { return beeps_; }
   int presents() const { return presents_; }
@@ -58,6 +62,7 @@ class ScriptDevice : public Device {
   void tone(int hertz, double seconds) override;
   void beep() override { ++beeps_; }
   int handOver(const std::function<int()>& run) override;
+  TextMode textMode() const override { return textMode_; }
 
  private:
   struct ScriptedKey {
@@ -75,6 +80,7 @@ class ScriptDevice : public Device {
   int presents_ = 0;
   int handOvers_ = 0;
   Cells shown_{};
+  TextMode textMode_{};
 };
 
 }  // namespace qel

@@ -324,4 +324,16 @@ int TerminalDevice::handOver(const std::function<int()>& run) {
   return run();
 }
 
+TextMode TerminalDevice::textMode() const {
+  // Asked afresh, so that a resize since the last key counts at once.
+  int rows = rows_, columns = columns_;
+  winsize size{};
+  if (::ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows = size.ws_row;
+    columns = size.ws_col;
+  }
+  if (rows >= kRows && columns >= kColumns) return {};
+  return {columns, rows};
+}
+
 }  // namespace qel

@@ -44,6 +44,9 @@ class TerminalDevice : public Device {
   // child's cooked mode) are the child's and leave QEL running.
   int handOver(const std::function<int()>& run) override;
   void invalidate() override { repaintAll_ = true; }
+  // A terminal of at least 80x25 shows the whole screen in its top-left
+  // corner and counts as 80x25; a smaller one reports its own size.
+  TextMode textMode() const override;
 
   // The text shown while the terminal is smaller than 80x25.
   static std::string smallTerminalNotice(int rows, int columns);

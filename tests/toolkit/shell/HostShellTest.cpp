@@ -11,6 +11,7 @@
 #include "support/TempDrives.h"
 #include "support/ScreenProbe.h"
 #include "toolkit/screen/Console.h"
+#include "toolkit/shell/CommandLine.h"
 #include "toolkit/shell/HostShell.h"
 #include "toolkit/shell/ProgramSearch.h"
 #include "toolkit/terminal/ScriptDevice.h"
@@ -87,6 +88,25 @@ TEST_F(HostShellTest, NamesThatAHostShellWouldActOnArriveAsPlainWords) {
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(c)) left.push_back(entry.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"RECORDER.LOG"});  // nothing else ran
+}
+
+// Names from outside (archive members) go on a line as commandWord makes
+// them and arrive as one word, exactly, however they are made up.
+TEST_F(HostShellTest, CommandWordsArriveExactlyAsOneWord) {
+  const std::string names[] = {"README.TXT", "a b.txt", "-t.txt", "\"q\".txt", "$(touch X).txt", "a>b.txt",
+                               "<in", "tab\there", "TRAIL ", " lead", "\"", "\"\"", "", "x\x01y"};
+  for (const std::string& name : names) {
+    fs::remove(c / "RECORDER.LOG");
+    EXPECT_EQ(shell.run("PKZIP -d ARC.ZIP " + commandWord(name) + " > NUL"), 0) << name;
+    ASSERT_EQ(runs().size(), 1u) << name;
+    EXPECT_EQ(runs()[0].words, (std::vector<std::string>{"-d", "ARC.ZIP", name})) << name;
+  }
+  EXPECT_EQ(commandWord("README.TXT"), "README.TXT");
+  EXPECT_EQ(commandWord("a b.txt"), "\"a b.txt\"");
+  EXPECT_EQ(commandWord("\"q\".txt"), "\"\"\"q\"\".txt\"");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(c)) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"RECORDER.LOG"});  // no redirection, nothing run
 }
 
 TEST_F(HostShellTest, InputComesFromTheNamedDosFile) {

@@ -172,6 +172,17 @@ TEST_F(TerminalDeviceTest, AHungUpTerminalEndsTheRun) {
       TerminalGone);
 }
 
+// The text mode follows the terminal at once: the whole 80x25 screen on a
+// terminal at least that large, the terminal's own size on a smaller one.
+TEST_F(TerminalDeviceTest, TextModeIsTheScreenTheTerminalCanShow) {
+  struct Case { int rows, columns; TextMode mode; };
+  for (Case c : {Case{25, 80, {80, 25}}, Case{40, 120, {80, 25}}, Case{43, 80, {80, 25}}, Case{43, 40, {40, 43}},
+                 Case{24, 80, {80, 24}}, Case{25, 79, {79, 25}}}) {
+    pty.resize(c.rows, c.columns);
+    EXPECT_EQ(device.textMode(), c.mode) << c.columns << "x" << c.rows;
+  }
+}
+
 TEST(TerminalColours, MapsDosColoursToTerminalOnesForEveryMode) {
   // DOS: blue green red bits; terminals: red green blue.
   const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};

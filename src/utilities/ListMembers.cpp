@@ -1,0 +1,121 @@
+// Listing an archive's members through PKZIP.
+#include "utilities/ListMembers.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "toolkit/dos/DosFs.h"
+#include "toolkit/shell/CommandLine.h"
+#include "utilities/ProgramMessage.h"
+
+namespace qel {
+namespace {
+
+constexpr std::string_view kListingFile = "QELZIP.LIS";
+constexpr std::string_view kSeparator = " ------";
+constexpr char kFolderMark = '\x04';
+
+// Columns of a member line (0-based offset, width) and of a record.
+struct Field {
+  std::size_t offset, width;
+};
+constexpr Field kLength{0, 7}, kDate{30, 8}, kTime{40, 5};
+constexpr std::size_t kNameOffset = 47;
+constexpr std::size_t kRecordBase = 0, kRecordLength = 14, kRecordDate = 23, kRecordTime = 33, kRecordFolder = 38,
+                      kRecordName = 39;
+constexpr std::size_t kBaseNameWidth = 12;
+
+std::string_view field(std::string_view line, Field f) {
+  return f.offset < line.size() ? line.substr(f.offset, f.width) : std::string_view();
+}
+
+void place(std::string& record, std::size_t at, std::string_view text) { record.replace(at, text.size(), text); }
+
+// The listing's lines as a text file reads them: LF or CR LF ends a line,
+// and a last line needs no end.
+std::vector<std::string_view> linesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::optional<std::string> readListing(const DosFs& fs) {
+  std::filesystem::path host;
+  if (fs.drives().resolveExisting(kListingFile, host) != 0) return std::nullopt;
+  std::ifstream in(host, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void removeListing(const DosFs& fs) {
+  std::filesystem::path host;
+  std::error_code ignored;
+  if (fs.drives().resolveExisting(kListingFile, host) == 0) std::filesystem::remove(host, ignored);
+}
+
+}  // namespace
+
+std::string memberRecord(std::string_view line) {
+  const std::string_view fullName = line.size() > kNameOffset ? line.substr(kNameOffset) : std::string_view();
+  const std::size_t slash = fullName.rfind('/');
+  const std::string_view baseName = slash == std::string_view::npos ? fullName : fullName.substr(slash + 1);
+  std::string_view length = field(line, kLength);
+  length.remove_prefix(std::min(length.find_first_not_of(' '), length.size()));
+
+  std::string record(kRecordName + fullName.size(), ' ');
+  place(record, kRecordBase, baseName.substr(0, kBaseNameWidth));
+  place(record, kRecordLength, length);
+  place(record, kRecordDate, field(line, kDate));
+  place(record, kRecordTime, field(line, kTime));
+  if (slash != std::string_view::npos) record[kRecordFolder] = kFolderMark;
+  place(record, kRecordName, fullName);
+  return record;
+}
+
+MemberListing parseMemberListing(std::string_view listing) {
+  MemberListing result;
+  const std::vector<std::string_view> lines = linesOf(listing);
+  const auto separator = std::find_if(lines.begin(), lines.end(),
+                                      [](std::string_view line) { return line.substr(0, 7) == kSeparator; });
+  if (separator == lines.end()) {
+    result.problem = "the listing has no member lines";
+    return result;
+  }
+  const auto after = static_cast<std::size_t>(lines.end() - separator - 1);
+  const std::size_t members = std::min<std::size_t>(after < 2 ? 0 : after - 2, kMaxMembers);
+  if (members == 0) {
+    result.problem = "the archive holds no members";
+    return result;
+  }
+  for (std::size_t i = 1; i <= members; ++i) {
+    const std::string_view line = *(separator + static_cast<std::ptrdiff_t>(i));
+    result.records.push_back(memberRecord(line));
+    result.names.emplace_back(line.size() > kNameOffset ? line.substr(kNameOffset) : std::string_view());
+  }
+  return result;
+}
+
+MemberListing LISTMEMBERS(App& app, std::string_view archivePath) {
+  const ProgramRun run =
+      runForMessage(app, "PKZIP -vb " + commandWord(archivePath) + " > " + std::string(kListingFile));
+  const std::optional<std::string> listing = readListing(app.fs);
+  removeListing(app.fs);
+  MemberListing result = listing ? parseMemberListing(*listing) : MemberListing{};
+  if (!listing) result.problem = "the listing file could not be read";
+  // PKZIP's own words say best why it listed nothing.
+  if (!result.problem.empty() && run.status != 0 && !run.message.empty()) result.problem = run.message;
+  return result;
+}
+
+}  // namespace qel
