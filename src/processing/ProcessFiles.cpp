@@ -10,9 +10,9 @@ namespace {
 // Runs one step between its start and end reports.
 bool runStep(App& app, RunObserver& observer, RunLog& log, RunStep step, const std::string& commandLine) {
   observer.stepStarting(step);
-  const bool succeeded = runProgramStep(app.shell, log, commandLine).succeeded();
-  observer.stepEnded(step, succeeded);
-  return succeeded;
+  const StepResult result = runProgramStep(app.shell, log, commandLine);
+  observer.stepEnded(step, result);
+  return result.succeeded();
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ int PROCESSFILES(App& app, ZipList::Slots& names, int count, RunObserver& observ
     const bool last = i == count;
     if (observer.stopAfterFile(i, last) && !last) {
       app.AbortFlag = "Y";
-      log.line("Stopped with Escape after " + std::to_string(i) + " of " + std::to_string(count) + " files");
+      log.line("Stopped " + observer.stopCause() + " after " + std::to_string(i) + " of " + std::to_string(count) + " files");
       return failed;
     }
   }

@@ -1,8 +1,14 @@
 // Appending a run's block to QEL.LOG.
 #include "processing/RunLog.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <ctime>
-#include <fstream>
+
+#include "toolkit/host/UniqueFd.h"
 
 namespace qel {
 namespace {
@@ -25,8 +31,8 @@ std::string indented(std::string_view message) {
 }  // namespace
 
 RunLog::RunLog(const DosFs& fs, const std::string& logPath, std::string_view timeStamp,
-               std::string_view workDirectory)
-    : fs_(&fs), path_(logPath) {
+               std::string_view workDirectory, Writes writes)
+    : fs_(&fs), path_(logPath), writes_(writes) {
   append("=== QEL processing run " + std::string(timeStamp) + "\nWork directory: " + std::string(workDirectory) +
          "\n");
 }
@@ -39,17 +45,48 @@ void RunLog::command(std::string_view commandLine, int status, std::string_view 
 
 void RunLog::line(std::string_view text) { append(std::string(text) + "\n"); }
 
+RunLog::~RunLog() { finish(); }
+
+void RunLog::finish() {
+  if (kept_.empty()) return;
+  write(kept_);
+  kept_.clear();
+}
+
 void RunLog::append(const std::string& text) {
+  if (writes_ == Writes::WholeBlock) {
+    kept_ += text;
+    return;
+  }
+  write(text);
+}
+
+void RunLog::write(const std::string& text) {
   if (fs_ == nullptr || path_.empty() || !healthy_) return;
   std::filesystem::path host;
   if (fs_->drives().resolveNew(path_, host) != 0) {
     healthy_ = false;
     return;
   }
-  std::ofstream out(host, std::ios::binary | std::ios::app);
-  out << text;
-  out.flush();
-  healthy_ = static_cast<bool>(out);
+  // One append under an exclusive lock: another QEL writing its block at
+  // the same moment waits, so that the two never mix.
+  const UniqueFd out(::open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644));
+  if (!out) {
+    healthy_ = false;
+    return;
+  }
+  while (::flock(out.get(), LOCK_EX) != 0 && errno == EINTR) {
+  }
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t written = ::write(out.get(), text.data() + done, text.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      healthy_ = false;
+      return;
+    }
+    done += static_cast<std::size_t>(written);
+  }
 }
 
 std::string localTimeStamp() {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "processing/ProgramStep.h"
+
 namespace qel {
 
 // The two PKZIP calls of one archive, each in the form the settings chose.
@@ -30,10 +32,13 @@ class RunObserver {
   // index counts from 1; name as the list holds it (12 characters).
   virtual void fileStarting(int /*index*/, const std::string& /*name*/) {}
   virtual void stepStarting(RunStep) {}
-  virtual void stepEnded(RunStep, bool /*succeeded*/) {}
+  // The step's program run: its exit status and what it said.
+  virtual void stepEnded(RunStep, const StepResult&) {}
   // After each archive's two steps. True stops the run before the next
   // archive; last says that no archive follows.
   virtual bool stopAfterFile(int /*index*/, bool /*last*/) { return false; }
+  // What stopped the run, for QEL.LOG: "Stopped <cause> after i of N files".
+  virtual std::string stopCause() const { return "with Escape"; }
 };
 
 }  // namespace qel

@@ -29,7 +29,14 @@ class ScanObserver {
   // What SCAN (or the shell, for SCAN's line) writes, as it arrives.
   virtual void programOutput(std::string_view /*text*/) {}
   virtual void programEnded() {}
-  // Every archive has had its turn; the findings in archive order.
+  // Asked before each archive and before each SCAN call: true ends the
+  // scan there. What was unpacked is still removed, and an archive whose
+  // walk was cut short counts as not scanned.
+  virtual bool stopRequested() { return false; }
+  // What stopped the scan, for QEL.LOG ("by SIGTERM").
+  virtual std::string stopCause() const { return {}; }
+  // Every archive has had its turn (or the scan was stopped); the findings
+  // in archive order.
   virtual void scanEnded(const std::vector<ScanFinding>& /*findings*/) {}
 };
 

@@ -68,7 +68,8 @@ void StatusPanel::stepStarting(RunStep step) {
   }
 }
 
-void StatusPanel::stepEnded(RunStep step, bool succeeded) {
+void StatusPanel::stepEnded(RunStep step, const StepResult& result) {
+  const bool succeeded = result.succeeded();
   // "FAILED" is shorter than the "Working" it replaces.
   const auto show = [&](int row) {
     if (!succeeded) clearField(row);

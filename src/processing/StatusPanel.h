@@ -15,7 +15,7 @@ class StatusPanel : public RunObserver {
   void runStarting(const RunPlan& plan) override;
   void fileStarting(int index, const std::string& name) override;
   void stepStarting(RunStep step) override;
-  void stepEnded(RunStep step, bool succeeded) override;
+  void stepEnded(RunStep step, const StepResult& result) override;
   bool stopAfterFile(int index, bool last) override;
 
  private:

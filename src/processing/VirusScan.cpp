@@ -32,8 +32,8 @@ struct ScanTurn {
   }
 };
 
-void scanDirectory(ScanTurn& turn, const std::string& directory) {
-  if (!turn.insideScratch(directory)) return;
+// One SCAN call over one folder of the scratch directory.
+void runScan(ScanTurn& turn, const std::string& directory) {
   const std::string reportPath = joinDosPath(GETDIR(turn.app.fs, GETDRIVE(turn.app.fs)), "\\VIRUS.RPT");
   const StepResult scan =
       runProgramStep(turn.app.shell, turn.log, scanCommand(turn.app.settings, directory, reportPath),
@@ -43,6 +43,16 @@ void scanDirectory(ScanTurn& turn, const std::string& directory) {
     turn.infected = true;
   } else if (!scan.succeeded()) {
     turn.notScannedBecause(scan.reason());
+  }
+}
+
+void scanDirectory(ScanTurn& turn, const std::string& directory) {
+  if (!turn.insideScratch(directory)) return;
+  if (turn.observer.stopRequested()) {
+    // No further SCAN; the folder is still emptied and removed below.
+    turn.notScannedBecause("scan stopped " + turn.observer.stopCause());
+  } else {
+    runScan(turn, directory);
   }
   int error = 0;
   DELETEFILES(turn.app.fs, directory + "\\*.*", error);
@@ -110,21 +120,33 @@ void scanArchive(ScanTurn& turn, const std::string& name) {
 
 std::vector<ScanFinding> VIRUSSCAN(App& app, const std::string& workDir, ZipList::Slots& names, int count,
                                    ScanObserver& observer, RunLog& log) {
-  const std::string scratchPath = joinDosPath(workDir, app.ScratchName);
+  return scanArchivesInto(app, joinDosPath(workDir, app.ScratchName), names, count, observer, log);
+}
+
+std::vector<ScanFinding> scanArchivesInto(App& app, const std::string& scratchPath, ZipList::Slots& names, int count,
+                                          ScanObserver& observer, RunLog& log) {
   std::vector<ScanFinding> findings;
   observer.scanStarting(count);
   log.line("Virus scan of " + std::to_string(count) + " files");
   const int limit = count;
+  int scanned = 0;
   for (int i = 1; i <= limit; ++i) {
+    if (observer.stopRequested()) break;
     observer.archiveStarting(i, names[i]);
     ScanTurn turn{app, observer, log, scratchPath, false, {}};
     scanArchive(turn, names[i]);
     const std::string name = trimmedName(names[i]);
     if (turn.infected) findings.push_back({ScanFinding::Kind::Infected, name, {}});
     if (!turn.notScanned.empty()) findings.push_back({ScanFinding::Kind::NotScanned, name, turn.notScanned});
+    scanned = i;
   }
   for (const ScanFinding& finding : findings) log.line(finding.text());
-  log.line("Virus scan completed");
+  if (scanned < count) {
+    log.line("Virus scan stopped " + observer.stopCause() + " after " + std::to_string(scanned) + " of " +
+             std::to_string(count) + " files");
+  } else {
+    log.line("Virus scan completed");
+  }
   observer.scanEnded(findings);
   return findings;
 }

@@ -14,9 +14,16 @@
 
 namespace qel {
 
-// Scans names 1 to count; workDir is the current directory. Returns the
-// findings (also handed to the observer and logged).
+// Scans names 1 to count; workDir is the current directory, and the scratch
+// directory is app.ScratchName below it. Returns the findings (also handed
+// to the observer and logged).
 std::vector<ScanFinding> VIRUSSCAN(App& app, const std::string& workDir, ZipList::Slots& names, int count,
                                    ScanObserver& observer, RunLog& log);
+
+// The same with the scratch directory given as a whole DOS path (which must
+// not exist yet): an unattended run unpacks inside a private directory of
+// its own, so that runs on several nodes never meet.
+std::vector<ScanFinding> scanArchivesInto(App& app, const std::string& scratchPath, ZipList::Slots& names, int count,
+                                          ScanObserver& observer, RunLog& log);
 
 }  // namespace qel

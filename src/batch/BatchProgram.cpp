@@ -1,0 +1,68 @@
+// Setting up and running qel --batch.
+#include "batch/BatchProgram.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
+#include "batch/BatchRun.h"
+#include "batch/BatchSettings.h"
+#include "batch/NoScreen.h"
+#include "batch/PatientShell.h"
+#include "batch/ScratchDirectory.h"
+#include "batch/StopSignals.h"
+#include "state/App.h"
+#include "toolkit/shell/HostShell.h"
+
+namespace qel {
+
+BatchEnd runBatchProgram(DosFs& fs, const std::string& configPath, const BatchOptions& options,
+                         const std::vector<std::string>& paths, std::ostream& out, std::ostream& err) {
+  StopSignals signals;
+  const auto stopRequested = [&signals] { return signals.requested(); };
+  NoScreen screen;
+  Console console(screen);
+  HostShell hostShell(console, fs);
+  PatientShell shell(hostShell, stopRequested, [](double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  });
+  App app(console, fs, shell);
+  app.ConfigPath = configPath;
+
+  std::string problem;
+  const std::optional<Settings> settings = readBatchSettings(app, problem);
+  if (!settings) {
+    err << "qel: " << problem << '\n';
+    return {kBatchUsage, 0};
+  }
+  app.settings = *settings;
+  for (const std::string& warning : checkBatchSettingFiles(app)) err << "qel: " << warning << '\n';
+
+  const std::vector<BatchArchive> archives = collectArchives(fs, paths);
+  BatchRunSetup setup;
+  setup.json = options.json;
+  setup.scan = isYes(app.settings.useScan) && !options.noScan;
+  setup.stopRequested = stopRequested;
+  setup.stopCause = [&signals] { return signals.cause(); };
+  setup.out = &out;
+  setup.err = &err;
+
+  std::filesystem::path programDirectory;
+  fs.drives().resolveExisting(app.programDirectory(), programDirectory);
+  const std::optional<ScratchDirectory> scratch =
+      setup.scan ? ScratchDirectory::create(fs, scratchCandidates(std::getenv("TMPDIR"), programDirectory), problem)
+                 : std::nullopt;
+  if (setup.scan) {
+    if (!scratch) {
+      err << "qel: cannot make a scratch directory for the virus scan: " << problem << '\n';
+      return {kBatchFailed, signals.signal()};
+    }
+    setup.scratchPath = scratch->dosPath() + "\\QEL-DIR";
+  }
+  const int status = runBatch(app, archives, setup);
+  if (signals.requested()) err << "qel: stopped " << signals.cause() << '\n' << std::flush;
+  return {status, signals.signal()};
+}
+
+}  // namespace qel

@@ -1,0 +1,35 @@
+// What qel --batch says about one archive: a line (its host path, each
+// step's outcome, the scan verdict with the signatures found, and the first
+// line of its description) or, with --json, one JSON object on one line
+// with the same facts as fields; and the archive's own exit status.
+#pragma once
+
+#include <string>
+
+#include "batch/ArchiveDescription.h"
+#include "processing/BatchObserver.h"
+
+namespace qel {
+
+struct ArchiveReport {
+  std::string hostPath;
+  std::string dosPath;        // empty when it is not known
+  std::string problem;        // why it was not processed; empty when it was
+  ArchiveOutcome outcome;
+  Description description;
+};
+
+// 0 accepted, 1 infected, 2 a step failed or it was not processed or scanned.
+int archiveStatus(const ArchiveReport& report);
+
+// The line, at most 79 columns unless the path and outcomes alone are longer
+// (the description's first line is shortened to fit, to no less than 20).
+std::string reportLine(const ArchiveReport& report);
+
+std::string reportJson(const ArchiveReport& report);
+
+// The messages for standard error: each failed step's program message, a
+// refused description. Each line begins "qel: <path>: ".
+std::string reportErrors(const ArchiveReport& report);
+
+}  // namespace qel

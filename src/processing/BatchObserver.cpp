@@ -1,0 +1,96 @@
+// Keeping each archive's outcome in an unattended run.
+#include "processing/BatchObserver.h"
+
+#include <algorithm>
+
+#include "processing/CommandLines.h"
+
+namespace qel {
+namespace {
+
+// What SCAN writes after a file's path when it finds something:
+// "C:\...\GAME.EXE  Found: <signature>".
+constexpr std::string_view kFound = "  Found: ";
+
+}  // namespace
+
+BatchObserver::BatchObserver(int count, std::function<bool()> stopRequested, std::function<std::string()> cause)
+    : outcomes_(static_cast<std::size_t>(count)),
+      names_(static_cast<std::size_t>(count)),
+      stopRequested_(std::move(stopRequested)),
+      cause_(std::move(cause)) {}
+
+void BatchObserver::scanWillFollow() {
+  for (ArchiveOutcome& outcome : outcomes_) outcome.scan = ArchiveOutcome::Scan::NotReached;
+}
+
+void BatchObserver::fileStarting(int index, const std::string& name) {
+  current_ = index;
+  names_.at(static_cast<std::size_t>(index - 1)) = trimmedName(name);
+}
+
+void BatchObserver::stepStarting(RunStep) {}
+
+void BatchObserver::stepEnded(RunStep step, const StepResult& result) {
+  ArchiveOutcome& outcome = current();
+  if (step == RunStep::Advertisement || step == RunStep::Authenticity) {
+    outcome.authenticity = step;
+    outcome.authenticityResult = result;
+  } else {
+    outcome.comment = step;
+    outcome.commentResult = result;
+    outcome.processed = true;
+  }
+}
+
+bool BatchObserver::stopAfterFile(int, bool) { return stopRequested_(); }
+
+void BatchObserver::archiveStarting(int index, const std::string& name) {
+  current_ = index;
+  names_.at(static_cast<std::size_t>(index - 1)) = trimmedName(name);
+  current().scan = ArchiveOutcome::Scan::Clean;  // until a finding says otherwise
+}
+
+void BatchObserver::programOutput(std::string_view text) {
+  for (const char ch : text) {
+    if (ch == '\n' || ch == '\r') {
+      outputLine(partialLine_);
+      partialLine_.clear();
+    } else {
+      partialLine_ += ch;
+    }
+  }
+}
+
+void BatchObserver::programEnded() {
+  outputLine(partialLine_);
+  partialLine_.clear();
+}
+
+void BatchObserver::outputLine(std::string_view line) {
+  const std::size_t found = line.find(kFound);
+  if (found == std::string_view::npos || current_ == 0) return;
+  std::string signature(line.substr(found + kFound.size()));
+  signature.erase(signature.find_last_not_of(' ') + 1);
+  std::vector<std::string>& signatures = current().signatures;
+  if (!signature.empty() && std::find(signatures.begin(), signatures.end(), signature) == signatures.end()) {
+    signatures.push_back(signature);
+  }
+}
+
+void BatchObserver::scanEnded(const std::vector<ScanFinding>& findings) {
+  for (const ScanFinding& finding : findings) {
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      if (names_[i] != finding.name || outcomes_[i].scan == ArchiveOutcome::Scan::NotReached) continue;
+      ArchiveOutcome& outcome = outcomes_[i];
+      if (finding.kind == ScanFinding::Kind::Infected) {
+        outcome.scan = ArchiveOutcome::Scan::Infected;
+      } else {
+        if (outcome.scan != ArchiveOutcome::Scan::Infected) outcome.scan = ArchiveOutcome::Scan::NotScanned;
+        outcome.scanReason = finding.reason;
+      }
+    }
+  }
+}
+
+}  // namespace qel

@@ -1,0 +1,69 @@
+// The processing run and the virus scan of an unattended run (qel --batch):
+// nothing is shown while they work. The observer keeps what became of each
+// archive (both PKZIP steps with what PKZIP said, the scan verdict and the
+// signatures SCAN named) for the run's report, and stops the run, between
+// programs, once a stop has been asked for.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "processing/RunObserver.h"
+#include "processing/ScanObserver.h"
+
+namespace qel {
+
+struct ArchiveOutcome {
+  enum class Scan { Off, NotReached, Clean, Infected, NotScanned };
+
+  bool processed = false;  // both PKZIP steps ran
+  RunStep authenticity = RunStep::Authenticity;
+  StepResult authenticityResult;
+  RunStep comment = RunStep::CommentCleared;
+  StepResult commentResult;
+  Scan scan = Scan::Off;
+  std::vector<std::string> signatures;  // what SCAN found, in its order
+  std::string scanReason;               // why it was not scanned
+
+  bool stepsSucceeded() const { return processed && authenticityResult.succeeded() && commentResult.succeeded(); }
+};
+
+class BatchObserver : public RunObserver, public ScanObserver {
+ public:
+  // count archives, numbered from 1; stopRequested is asked between
+  // programs, and cause names the stop in QEL.LOG ("by SIGTERM").
+  BatchObserver(int count, std::function<bool()> stopRequested, std::function<std::string()> cause);
+
+  // The scan will follow the run: an archive it does not reach is "not
+  // scanned" rather than "scan off".
+  void scanWillFollow();
+  // Outcome of archive index (from 1).
+  const ArchiveOutcome& outcome(int index) const { return outcomes_.at(static_cast<std::size_t>(index - 1)); }
+
+  void fileStarting(int index, const std::string& name) override;
+  void stepStarting(RunStep step) override;
+  void stepEnded(RunStep step, const StepResult& result) override;
+  bool stopAfterFile(int index, bool last) override;
+
+  void archiveStarting(int index, const std::string& name) override;
+  void programOutput(std::string_view text) override;
+  void programEnded() override;
+  void scanEnded(const std::vector<ScanFinding>& findings) override;
+  bool stopRequested() override { return stopRequested_(); }
+
+  std::string stopCause() const override { return cause_(); }
+
+ private:
+  void outputLine(std::string_view line);
+  ArchiveOutcome& current() { return outcomes_.at(static_cast<std::size_t>(current_ - 1)); }
+
+  std::vector<ArchiveOutcome> outcomes_;
+  std::vector<std::string> names_;  // trimmed, by index - 1
+  std::function<bool()> stopRequested_;
+  std::function<std::string()> cause_;
+  int current_ = 0;
+  std::string partialLine_;  // SCAN's output up to its next line end
+};
+
+}  // namespace qel
