@@ -116,13 +116,13 @@ std::string reportJson(const ArchiveReport& report) {
 
 std::string reportErrors(const ArchiveReport& report) {
   const std::string prefix = "qel: " + oneLine(validUtf8(report.hostPath)) + ": ";
-  if (!report.problem.empty()) return prefix + oneLine(report.problem) + "\n";
+  if (!report.problem.empty()) return report.stopped ? "" : prefix + oneLine(report.problem) + "\n";
   std::string text;
   const ArchiveOutcome& outcome = report.outcome;
   for (const StepResult* step : {&outcome.authenticityResult, &outcome.commentResult}) {
     if (!step->succeeded()) text += prefix + oneLine(step->reason()) + "\n";
   }
-  if (outcome.scan == Scan::NotScanned || outcome.scan == Scan::NotReached) {
+  if ((outcome.scan == Scan::NotScanned || outcome.scan == Scan::NotReached) && !report.stopped) {
     text += prefix + "not scanned: " + oneLine(scanReason(outcome)) + "\n";
   }
   if (!report.description.problem.empty()) text += prefix + oneLine(report.description.problem) + "\n";

@@ -15,6 +15,7 @@ struct ArchiveReport {
   std::string hostPath;
   std::string dosPath;        // empty when it is not known
   std::string problem;        // why it was not processed; empty when it was
+  bool stopped = false;       // a stop signal cut it short (said once for the run, not per archive)
   ArchiveOutcome outcome;
   Description description;
 };

@@ -88,7 +88,8 @@ void runGroup(App& app, const std::vector<BatchArchive>& archives, const Group& 
     PROCESSFILES(app, names, count, observer, log);
     if (setup.scan) {
       observer.scanWillFollow();
-      scanArchivesInto(app, setup.scratchPath, names, count, observer, log);
+      // As after Escape on the screen, a stopped run is not scanned.
+      if (!setup.stopRequested()) scanArchivesInto(app, setup.scratchPath, names, count, observer, log);
     }
   }
   int index = 0;
@@ -100,12 +101,15 @@ void runGroup(App& app, const std::vector<BatchArchive>& archives, const Group& 
     }
     ++index;
     if (!groupProblem.empty()) {
-      reporter.report(reportOf(archive, groupProblem));
+      ArchiveReport report = reportOf(archive, groupProblem);
+      report.stopped = setup.stopRequested();
+      reporter.report(report);
       continue;
     }
     const ArchiveOutcome& outcome = observer.outcome(index);
     ArchiveReport report = reportOf(archive, outcome.processed ? "" : "stopped " + setup.stopCause());
     report.outcome = outcome;
+    report.stopped = setup.stopRequested();
     if (outcome.processed) report.description = readDescription(archive.hostPath);
     reporter.report(report);
   }
