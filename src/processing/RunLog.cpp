@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <utility>
 
 #include "toolkit/host/UniqueFd.h"
 
@@ -46,6 +47,25 @@ void RunLog::command(std::string_view commandLine, int status, std::string_view 
 void RunLog::line(std::string_view text) { append(std::string(text) + "\n"); }
 
 RunLog::~RunLog() { finish(); }
+
+RunLog::RunLog(RunLog&& other) noexcept
+    : fs_(std::exchange(other.fs_, nullptr)),
+      path_(std::move(other.path_)),
+      healthy_(other.healthy_),
+      writes_(other.writes_),
+      kept_(std::exchange(other.kept_, {})) {}
+
+RunLog& RunLog::operator=(RunLog&& other) noexcept {
+  if (this != &other) {
+    finish();
+    fs_ = std::exchange(other.fs_, nullptr);
+    path_ = std::move(other.path_);
+    healthy_ = other.healthy_;
+    writes_ = other.writes_;
+    kept_ = std::exchange(other.kept_, {});
+  }
+  return *this;
+}
 
 void RunLog::finish() {
   if (kept_.empty()) return;

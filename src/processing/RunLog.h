@@ -27,6 +27,9 @@ class RunLog {
          Writes writes = Writes::AsTheyHappen);
   // A whole block still kept is written now.
   ~RunLog();
+  // A block kept whole goes with its log, never twice to the file.
+  RunLog(RunLog&& other) noexcept;
+  RunLog& operator=(RunLog&& other) noexcept;
   RunLog(const RunLog&) = delete;
   RunLog& operator=(const RunLog&) = delete;
 
