@@ -13,21 +13,26 @@ namespace {
 
 using testing::cellText;
 
+// Ad, comment, keep date and the scan on; sound and delay off.
+Settings runSettings() {
+  Settings settings;
+  settings.addComment = "Yes";
+  settings.commentFile = "COMMENT.TXT";
+  settings.useScan = "Yes";
+  settings.noMemCheck = "No";
+  settings.scanAll = "No";
+  settings.noReport = "Yes";
+  settings.sound = "No";
+  settings.insertAd = "Yes";
+  settings.adFile = "AD.TXT";
+  settings.keepDate = "Yes";
+  settings.delay = "No";
+  return settings;
+}
+
 struct ProcessingRun : testing::ProgramFixture {
   ProcessingRun() {
-    Settings settings;
-    settings.addComment = "Yes";
-    settings.commentFile = "COMMENT.TXT";
-    settings.useScan = "Yes";
-    settings.noMemCheck = "No";
-    settings.scanAll = "No";
-    settings.noReport = "Yes";
-    settings.sound = "No";
-    settings.insertAd = "Yes";
-    settings.adFile = "AD.TXT";
-    settings.keepDate = "Yes";
-    settings.delay = "No";
-    file("c/QEL/QEL.CFG", configFileText(settings));
+    file("c/QEL/QEL.CFG", configFileText(runSettings()));
     file("c/QEL/AD.TXT", "ad");
     file("c/QEL/COMMENT.TXT", "comment");
     for (const char* name : {"C.ZIP", "A.ZIP", "B.ZIP"}) file(std::string("c/FILES/") + name);
@@ -119,6 +124,21 @@ TEST_F(ProcessingRun, EveryRunAppendsItsBlockToTheLog) {
   EXPECT_NE(written.find("SCAN C:\\FILES\\QEL-DIR /NOPAUSE /NOBREAK\n  exit status 0\n"), std::string::npos)
       << written;
   EXPECT_EQ(written.substr(written.size() - 21), "Virus scan completed\n");
+}
+
+TEST_F(ProcessingRun, WithTheScanOffThereIsNoScanNoticeAndNoUnpacking) {
+  Settings settings = runSettings();
+  settings.useScan = "No";
+  file("c/QEL/QEL.CFG", configFileText(settings));
+  device.after(0.5).type("1");
+  device.after(2).type(" ");  // the outcome's prompt
+  EXPECT_EQ(runQel(app, "C:\\FILES", fullScreenProcedures()), 0);
+  for (const std::string& line : shell.commandLines()) EXPECT_EQ(line.rfind("PKZIP ", 0), 0u) << line;
+  EXPECT_EQ(shell.commandLines().size(), 6u);
+  for (const Cells& frame : device.frames) {
+    ASSERT_NE(cellText(frame, 22, 11, 36), "Proceeding with virus SCAN");
+  }
+  EXPECT_TRUE(everShown(" Task Completed - 3 files processed!"));
 }
 
 }  // namespace
