@@ -83,14 +83,14 @@ TEST(DescriptionText, Cp437ToUtf8WithoutControlBytes) {
 
 TEST(DescriptionText, AReportLineFitsEightyColumnsWithTheDescriptionShortened) {
   ArchiveReport report;
-  report.hostPath = "/srv/bbs/files/GAME.ZIP";
+  report.hostPath = "/f/GAME.ZIP";
   report.outcome.processed = true;
   report.outcome.authenticity = RunStep::Advertisement;
   report.outcome.comment = RunStep::Comment;
   report.outcome.scan = ArchiveOutcome::Scan::Clean;
   report.description.text = std::string(200, '\xDB') + "\r\nsecond line";
   const std::string line = reportLine(report);
-  const std::string start = "/srv/bbs/files/GAME.ZIP: stamped, ad added, comment set, clean | ";
+  const std::string start = "/f/GAME.ZIP: stamped, ad added, comment set, clean | ";
   ASSERT_EQ(line.rfind(start, 0), 0u) << line;
   // 79 columns: the block glyphs take three bytes each in UTF-8.
   EXPECT_EQ(line.substr(start.size()), std::string() + [&] {
