@@ -4,7 +4,15 @@
 // loop that only starts each program and waits. The difference is what QEL
 // adds per archive: parsing, program search, output capture, the panel,
 // the log. Each side runs on fresh copies of the same archives.
-// Usage: ProcessingBench [archives] [rounds]   (run by hand from the test build)
+//
+// The unattended run's own cost: the real `qel --batch` over the same
+// archives with the scan on (SCAN's own daemon started beforehand, so warm),
+// against a bash loop making the same calls back to back: per archive two
+// PKZIP calls, PKUNZIP and one SCAN. The difference is what the batch run
+// adds: start-up, QEL.CFG, the directory search, the description, the
+// report, QEL.LOG and the removal of what was unpacked.
+// Usage: ProcessingBench [archives] [rounds] [command1|batch|both]
+// (run by hand from the test build)
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -64,6 +72,27 @@ void plainLoop(int archives, const fs::path& commentFile) {
 
 double seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
 
+// Starts a program with its output thrown away and waits for it.
+int runQuietly(const fs::path& program, const std::vector<std::string>& words) {
+  qel::UniqueFd null(open("/dev/null", O_RDWR | O_CLOEXEC));
+  int signal = 0;
+  return qel::waitForChild(qel::startChild(program, words, qel::environmentWith({}), {null.get(), null.get(), null.get()}),
+                           signal);
+}
+
+// The calls of a batch run with the scan, made by bash, each archive
+// unpacked into a folder of its own below scratch (removed afterwards,
+// outside the timing).
+const char* const kShellLoop = R"(
+tools=$1 scratch=$2 comment=$3
+for f in F*.ZIP; do
+  "$tools/PKZIP" -!ka "$f" 'C:\BBS\AD.TXT' >/dev/null 2>&1
+  "$tools/PKZIP" -!kz "$f" <"$comment" >/dev/null 2>&1
+  "$tools/PKUNZIP" -dq "$f" "$scratch/$f.D" >/dev/null 2>&1
+  "$tools/SCAN" "$scratch/$f.D" /NOPAUSE /NOBREAK /NOMEM >/dev/null 2>&1
+done
+)";
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -74,6 +103,7 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
   const int archives = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 255) : 255;
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const std::string part = argc > 3 ? argv[3] : "both";
 
   std::string pattern = (fs::temp_directory_path() / "qel-bench-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return 1;
@@ -112,7 +142,7 @@ int main(int argc, char** argv) {
   qel::MAINSCREEN(app, "C:\\FILES");
 
   std::vector<double> qelTimes, plainTimes;
-  for (int round = 0; round < rounds; ++round) {
+  for (int round = 0; part != "batch" && round < rounds; ++round) {
     restore(pristine, work, archives);
     qel::RunLog log(dosFs, "C:\\BBS\\QEL.LOG", qel::localTimeStamp(), "C:\\FILES");
     qel::StatusPanel panel(app);
@@ -126,13 +156,56 @@ int main(int argc, char** argv) {
     plainLoop(archives, c / "BBS" / "COMMENT.TXT");
     plainTimes.push_back(seconds(plainStart, Clock::now()));
   }
-  const double qelTime = median(qelTimes);
-  const double plainTime = median(plainTimes);
   std::printf("archives %d, rounds %d (medians)\n", archives, rounds);
-  std::printf("command 1:  %.3f s\n", qelTime);
-  std::printf("plain loop: %.3f s\n", plainTime);
-  std::printf("QEL's own cost per archive: %.3f ms\n", (qelTime - plainTime) * 1000.0 / archives);
-  std::printf("ratio: %.3f\n", qelTime / plainTime);
+  if (part != "batch") {
+    const double qelTime = median(qelTimes);
+    const double plainTime = median(plainTimes);
+    std::printf("command 1:  %.3f s\n", qelTime);
+    std::printf("plain loop: %.3f s\n", plainTime);
+    std::printf("QEL's own cost per archive: %.3f ms\n", (qelTime - plainTime) * 1000.0 / archives);
+    std::printf("ratio: %.3f\n", qelTime / plainTime);
+  }
+
+  if (part != "command1") {
+    const fs::path tools = QEL_TOOLS_DIR;
+    const fs::path scratch = c / "TMP";
+    fs::create_directories(scratch);
+    fs::create_directories(top / "scan");
+    fs::permissions(top / "scan", fs::perms::owner_all, fs::perm_options::replace);  // SCAN wants it private
+    std::ofstream(c / "BBS" / "QEL.CFG")
+        << "\"3.0\",\"Yes\",\"COMMENT.TXT\",\"Yes\",\"Yes\",\"No\",\"Yes\",\"No\",\"Yes\",\"AD.TXT\",\"Yes\",\"No\"\r\n";
+    setenv("QEL_HOME", (c / "BBS").c_str(), 1);
+    setenv("TMPDIR", scratch.c_str(), 1);
+    setenv("QEL_SCAN_DATABASE", (tools / "signatures").c_str(), 1);
+    setenv("QEL_SCAN_RUNTIME_DIR", (top / "scan").c_str(), 1);
+    unsetenv("QEL_SCAN_ENGINE");
+    // The daemon is started (and its signatures loaded) before any timing.
+    fs::create_directories(top / "warm");
+    runQuietly(tools / "SCAN", {"SCAN", (top / "warm").string(), "/NOPAUSE", "/NOBREAK"});
+    const fs::path qel = tools.parent_path() / "qel";
+    std::vector<double> batchTimes, loopTimes;
+    for (int round = 0; round < rounds; ++round) {
+      restore(pristine, work, archives);
+      const auto batchStart = Clock::now();
+      const int status = runQuietly(qel, {"qel", "--batch", work.string()});
+      batchTimes.push_back(seconds(batchStart, Clock::now()));
+      if (status != 0) std::fprintf(stderr, "qel --batch ended with status %d\n", status);
+
+      restore(pristine, work, archives);
+      const auto loopStart = Clock::now();
+      runQuietly("/bin/bash", {"bash", "-c", std::string("cd '") + work.string() + "' && " + kShellLoop, "loop",
+                               tools.string(), scratch.string(), (c / "BBS" / "COMMENT.TXT").string()});
+      loopTimes.push_back(seconds(loopStart, Clock::now()));
+      for (const auto& entry : fs::directory_iterator(scratch)) fs::remove_all(entry.path());
+    }
+    runQuietly(tools / "SCAN", {"SCAN", "/STOP-DAEMON"});
+    const double batchTime = median(batchTimes);
+    const double loopTime = median(loopTimes);
+    std::printf("qel --batch (scan on, daemon warm): %.3f s\n", batchTime);
+    std::printf("bash loop of the same calls:        %.3f s\n", loopTime);
+    std::printf("batch run's own cost per archive: %.3f ms\n", (batchTime - loopTime) * 1000.0 / archives);
+    std::printf("ratio: %.3f\n", batchTime / loopTime);
+  }
   fs::remove_all(top);
   return 0;
 }
