@@ -12,7 +12,9 @@
 // adds: start-up, QEL.CFG, the directory search, the description, the
 // report, QEL.LOG and the removal of what was unpacked.
 // Usage: ProcessingBench [archives] [rounds] [command1|batch|both]
-// (run by hand from the test build)
+// (run by hand from the test build). QEL_BENCH_BUILD=DIR times the batch
+// run with the qel and the tools of another build (./run's build/, without
+// sanitizers), on both sides.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -167,7 +169,8 @@ int main(int argc, char** argv) {
   }
 
   if (part != "command1") {
-    const fs::path tools = QEL_TOOLS_DIR;
+    const char* other = std::getenv("QEL_BENCH_BUILD");
+    const fs::path tools = other != nullptr ? fs::path(other) / "tools" : fs::path(QEL_TOOLS_DIR);
     const fs::path scratch = c / "TMP";
     fs::create_directories(scratch);
     fs::create_directories(top / "scan");
@@ -201,6 +204,7 @@ int main(int argc, char** argv) {
     runQuietly(tools / "SCAN", {"SCAN", "/STOP-DAEMON"});
     const double batchTime = median(batchTimes);
     const double loopTime = median(loopTimes);
+    std::printf("qel and tools of %s\n", tools.parent_path().c_str());
     std::printf("qel --batch (scan on, daemon warm): %.3f s\n", batchTime);
     std::printf("bash loop of the same calls:        %.3f s\n", loopTime);
     std::printf("batch run's own cost per archive: %.3f ms\n", (batchTime - loopTime) * 1000.0 / archives);
