@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "batch/ArchiveDescription.h"
 #include "toolkit/dos/DirSearch.h"
+#include "toolkit/dos/DirectoryListing.h"
 #include "toolkit/dos/DosErrors.h"
 
 namespace qel {
@@ -36,7 +38,7 @@ struct Collector {
 
   void problem(const std::string& path, const std::string& text) { archives.push_back({path, {}, {}, text}); }
 
-  // One archive file (or an entry a directory search found).
+  // One archive file named by a path.
   void archive(const fs::path& host) {
     const std::string dosPath = fs.drives().dosPathOf(host);
     if (dosPath.empty()) {
@@ -46,22 +48,38 @@ struct Collector {
     const std::size_t cut = dosPath.rfind('\\');
     std::string directory = dosPath.substr(0, cut);
     if (directory.size() == 2) directory += '\\';  // a drive's root
-    if (const int status = directoryStatus(fs, directory); status != 0) {
-      problem(host.string(), status == dos::kPathTooLong
-                                 ? "directory too long for DOS - map a drive onto it with QEL_DRIVES"
-                                 : "directory cannot be used: " + dos::dosErrorText(status));
+    if (const std::string unusable = directoryProblem(directory); !unusable.empty()) {
+      problem(host.string(), unusable);
       return;
     }
-    if (!seen.insert(dosPath).second) return;
-    std::string name = dosPath.substr(cut + 1);
+    add(host, directory, dosPath.substr(cut + 1));
+  }
+
+  std::string directoryProblem(const std::string& directory) const {
+    const int status = directoryStatus(fs, directory);
+    if (status == 0) return {};
+    return status == dos::kPathTooLong ? "directory too long for DOS - map a drive onto it with QEL_DRIVES"
+                                       : "directory cannot be used: " + dos::dosErrorText(status);
+  }
+
+  void add(const fs::path& host, const std::string& directory, const std::string& dosName) {
+    if (!seen.insert(directory + (directory.back() == '\\' ? "" : "\\") + dosName).second) return;
+    std::string name = dosName;
     name.resize(12, ' ');
     archives.push_back({host.string(), directory, name, zipProblem(host)});
   }
 
+  // The directory's *.ZIP entries as the ZIP list's search finds them,
+  // with their host names from one read of the directory (not one read per
+  // entry: an upload area holds hundreds).
   void directory(const fs::path& host) {
-    const std::string dosPath = fs.drives().dosPathOf(host);
+    std::string dosPath = fs.drives().dosPathOf(host);
     if (dosPath.empty()) {
       problem(host.string(), "on no drive of the drive map (see QEL_DRIVES)");
+      return;
+    }
+    if (const std::string unusable = directoryProblem(dosPath); !unusable.empty()) {
+      problem(host.string(), unusable);
       return;
     }
     std::vector<std::string> names;
@@ -75,10 +93,10 @@ struct Collector {
       FINDNEXT(search, result);
     }
     std::sort(names.begin(), names.end());
+    std::map<std::string, std::string> hostNames;
+    for (const dos::ListedEntry& entry : dos::listDirectory(host).entries) hostNames[entry.dosName] = entry.hostName;
     for (const std::string& name : names) {
-      fs::path entryHost;
-      const std::string entryDos = dosPath + (dosPath.back() == '\\' ? "" : "\\") + name;
-      if (fs.drives().resolveExisting(entryDos, entryHost) == 0) archive(entryHost);
+      if (const auto found = hostNames.find(name); found != hostNames.end()) add(host / found->second, dosPath, name);
     }
   }
 

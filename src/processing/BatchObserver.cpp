@@ -29,8 +29,6 @@ void BatchObserver::fileStarting(int index, const std::string& name) {
   names_.at(static_cast<std::size_t>(index - 1)) = trimmedName(name);
 }
 
-void BatchObserver::stepStarting(RunStep) {}
-
 void BatchObserver::stepEnded(RunStep step, const StepResult& result) {
   ArchiveOutcome& outcome = current();
   if (step == RunStep::Advertisement || step == RunStep::Authenticity) {

@@ -42,7 +42,6 @@ class BatchObserver : public RunObserver, public ScanObserver {
   const ArchiveOutcome& outcome(int index) const { return outcomes_.at(static_cast<std::size_t>(index - 1)); }
 
   void fileStarting(int index, const std::string& name) override;
-  void stepStarting(RunStep step) override;
   void stepEnded(RunStep step, const StepResult& result) override;
   bool stopAfterFile(int index, bool last) override;
 
