@@ -18,9 +18,8 @@ const std::string kEmptyZip = std::string("PK\x05\x06", 4) + std::string(18, '\0
 
 struct BatchArchives : testing::TempDrives {
   BatchArchives() {
-    for (const char* name : {"b.zip", "A.ZIP", "A-1.ZIP", "Cool Game v1.2.zip", "OTHER.TXT"}) {
-      file(fs::path("c/FILES") / name, kEmptyZip);
-    }
+    for (const char* name : {"b.zip", "A.ZIP", "A-1.ZIP", "Cool Game v1.2.zip"}) file(fs::path("c/FILES") / name, kEmptyZip);
+    file("c/FILES/OTHER.TXT", "Notes, not an archive.");
     dir("c/FILES/OLD.ZIP");
   }
   std::vector<std::string> described(const std::vector<std::string>& paths) {
