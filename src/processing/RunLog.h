@@ -17,9 +17,11 @@ class RunLog {
  public:
   // A log that keeps nothing.
   RunLog() = default;
-  // Starts a block in the DOS file logPath (created when missing) with the
-  // time stamp and the work directory. An empty path keeps nothing.
-  RunLog(const DosFs& fs, const std::string& logPath, std::string_view timeStamp, std::string_view workDirectory);
+  // Starts a block in the DOS file logPath (created when missing) with what
+  // is being done ("=== QEL member deletion ..."), the time stamp and the
+  // work directory. An empty path keeps nothing.
+  RunLog(const DosFs& fs, const std::string& logPath, std::string_view timeStamp, std::string_view workDirectory,
+         std::string_view activity = "processing run");
 
   // One command line, its exit status and, when it failed, the message.
   void command(std::string_view commandLine, int status, std::string_view message);
