@@ -45,7 +45,10 @@ std::string readFailure(const Member& member, int zipError, const char* detail) 
 }  // namespace
 
 Archive Archive::open(const std::filesystem::path& path, bool forUpdate) {
-  auto file = std::make_unique<ArchiveFile>(path, forUpdate);
+  return open(std::make_unique<ArchiveFile>(path, forUpdate), forUpdate);
+}
+
+Archive Archive::open(std::unique_ptr<ArchiveFile> file, bool forUpdate) {
   const std::string label = shownName(file->path().filename().string());
   // An archive that other readers would read differently is refused as such
   // before libzip reads it, whatever libzip would make of it. Other damage

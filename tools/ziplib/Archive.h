@@ -37,6 +37,8 @@ class Archive {
  public:
   // Throws ToolError with a one-line reason (missing, not a ZIP, read-only...).
   static Archive open(const std::filesystem::path& path, bool forUpdate);
+  // The same on a file already opened (and, for an update, locked).
+  static Archive open(std::unique_ptr<ArchiveFile> file, bool forUpdate);
 
   Archive(Archive&&) noexcept = default;
   Archive& operator=(Archive&&) noexcept = default;

@@ -52,10 +52,23 @@ void removeStaleTemporaries(const std::filesystem::path& archive) {
   }
 }
 
+// What zip_source_make_command_bitmap would say, without its variadic call.
+zip_int64_t supportedCommands() {
+  zip_int64_t bitmap = 0;
+  for (const zip_source_cmd_t command :
+       {ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+        ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+        ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE,
+        ZIP_SOURCE_ACCEPT_EMPTY})
+    bitmap |= ZIP_SOURCE_MAKE_COMMAND_BITMASK(command);
+  return bitmap;
+}
+
 }  // namespace
 
 ArchiveFile::ArchiveFile(std::filesystem::path path, bool forUpdate) {
-  zip_error_init(&error_);
+  // error_ starts zeroed, as zip_error_init leaves it: opening and locking
+  // never call libzip, which a comment change in place does not load.
   std::error_code ignored;
   // Through a symbolic link the real file is rewritten, and the link stays.
   std::filesystem::path real = std::filesystem::canonical(path, ignored);
@@ -98,7 +111,7 @@ void ArchiveFile::openOnce(const std::string& name, bool forUpdate) {
 
 ArchiveFile::~ArchiveFile() {
   discardTemp();
-  zip_error_fini(&error_);
+  if (error_.str != nullptr) zip_error_fini(&error_);
 }
 
 zip_source_t* ArchiveFile::makeSource(zip_error_t* error) { return zip_source_function_create(&callback, this, error); }
@@ -157,11 +170,7 @@ zip_int64_t ArchiveFile::handle(void* data, zip_uint64_t length, zip_source_cmd_
     case ZIP_SOURCE_ACCEPT_EMPTY:
       return 0;  // an empty file is not an archive
     case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(
-          ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-          ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
-          ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
-          ZIP_SOURCE_REMOVE, ZIP_SOURCE_ACCEPT_EMPTY, static_cast<zip_source_cmd_t>(-1));
+      return supportedCommands();
     case ZIP_SOURCE_BEGIN_WRITE:
       return beginWrite();
     case ZIP_SOURCE_WRITE:

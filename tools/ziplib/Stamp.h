@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ziplib/Archive.h"
+#include "ziplib/DirectoryDigest.h"
 #include "ziplib/Mark.h"
 
 namespace qel::zip {
@@ -16,11 +17,7 @@ namespace qel::zip {
 MemberFacts factsOf(const Archive& archive, const Member& member);
 
 // The mark field in the central directory entry of the archive's first
-// member; empty when there is none. More than one counts as unreadable.
-struct FoundMark {
-  bool present = false;
-  std::vector<unsigned char> field;
-};
+// member (see FoundMark).
 FoundMark findMark(const Archive& archive);
 
 // Drops every mark field from every member, central and local.
