@@ -20,8 +20,8 @@ if [[ ! -x $build/tools/PKZIP ]]; then
   cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build" -j 2 --target PKZIP >/dev/null
 fi
-pkzip=$build/tools/PKZIP
-before=${BEFORE:-}
+pkzip=$(cd "$build/tools" && pwd)/PKZIP
+before=${BEFORE:+$(realpath "$BEFORE")}
 sizes=${SIZES:-5 50 500}
 repeats=${REPEATS:-5}
 work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/pkzip-bench.XXXXXX")
@@ -54,15 +54,16 @@ open('BBSAD.TXT', 'wb').write(b'Call Bench BBS, 24 hours, 14400 baud!\r\n' * 10)
 PY
 for total in $sizes; do (cd content$total && zip -q -r "../base$total.zip" . && cd .. && rm -rf content$total); done
 
-now() { date +%s%N; }
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-# Runs "$@" and appends its time in microseconds to the array named by $1.
+# Runs "$@" and appends its time in microseconds to the array named by $1;
+# the clock is bash's own, so no program is started to read it.
 timed() {
   local -n into=$1
   shift
-  local t0 t1
-  t0=$(now); "$@" >/dev/null; t1=$(now)
-  into+=($(( (t1 - t0) / 1000 )))
+  local t0=${EPOCHREALTIME/[.,]/}
+  "$@" >/dev/null
+  local t1=${EPOCHREALTIME/[.,]/}
+  into+=($((10#$t1 - 10#$t0)))
 }
 
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(uname -m)"

@@ -87,6 +87,7 @@ Archive Archive::open(std::unique_ptr<ArchiveFile> file, bool forUpdate) {
   if (damage) throw *damage;
   if (static_cast<std::uint64_t>(zip_get_num_entries(zip, 0)) != headers->entries)
     throw misleadingArchive(label, "libzip and other ZIP readers find different directories in it");
+  archive.data_ = std::move(headers->data);
   return archive;
 }
 
@@ -124,6 +125,11 @@ std::string Archive::comment() const {
 
 void Archive::read(const Member& member, const std::function<bool(std::string_view)>& sink) const {
   if (member.encrypted) throw ToolError(member.shownName + ": member is encrypted");
+  // A member as it was opened (not one replaced since) is read straight from
+  // the file, in large pieces; other methods go through libzip.
+  if (member.index < data_.size() && data_[member.index].length == member.compressedSize && readableDirectly(member.method))
+    return readMemberData(file_->fd(), data_[member.index], ExpectedData{member.shownName, member.method, member.size, member.crc},
+                          buffers_, sink);
   zip_file_t* handle = zip_fopen_index(zip(), member.index, 0);
   if (handle == nullptr) {
     zip_error_t* error = zip_get_error(zip());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ziplib/ArchiveFile.h"
+#include "ziplib/MemberData.h"
 #include "ziplib/ShownName.h"
 
 namespace qel::zip {
@@ -67,6 +68,10 @@ class Archive {
   // Declared in this order so that libzip lets go of the file first.
   std::unique_ptr<ArchiveFile> file_;
   std::unique_ptr<zip_t, ZipDiscard> zip_;
+  // Where each member's data lies, as the local headers were checked to say;
+  // indexed like libzip's entries as the archive was opened.
+  std::vector<DataSpan> data_;
+  mutable ReadBuffers buffers_;  // reused by every read of a member
 };
 
 }  // namespace qel::zip

@@ -1,0 +1,44 @@
+// Reading a member's data straight from the archive file, where its local
+// header says it starts: stored and deflated members, inflated with zlib in
+// large pieces, with one CRC-32 computed as the data goes by. libzip's own
+// reading stacks its decompression and CRC layers on small reads; this path
+// is what every stamp pays for every member.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qel::zip {
+
+// Where a member's compressed data lies in the file.
+struct DataSpan {
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+};
+
+// What the directory says the data must give.
+struct ExpectedData {
+  std::string shownName;
+  std::uint16_t method = 0;  // 0 stored or 8 deflated
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+};
+
+inline bool readableDirectly(std::uint16_t method) { return method == 0 || method == 8; }
+
+// The fixed buffers a read uses, kept from one member to the next.
+struct ReadBuffers {
+  std::vector<char> in;
+  std::vector<char> out;
+};
+
+// Streams the member's contents to sink (false stops early). A member read
+// to its end has had its length and CRC checked; throws ToolError naming the
+// member when they, or its compressed data, are wrong.
+void readMemberData(int fd, const DataSpan& span, const ExpectedData& expected, ReadBuffers& buffers,
+                    const std::function<bool(std::string_view)>& sink);
+
+}  // namespace qel::zip
