@@ -1,6 +1,7 @@
 // Stored and deflated members, read in large pieces with one CRC.
 #include "ziplib/MemberData.h"
 
+#include <libdeflate.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -17,6 +18,8 @@ namespace {
 // fixed, so memory stays bounded whatever the member's size.
 constexpr std::size_t kInputPiece = 1 << 18;
 constexpr std::size_t kOutputPiece = 1 << 18;
+// A deflated member whose data and contents both fit this is inflated whole.
+constexpr std::size_t kWholeMember = 4 << 20;
 
 // The compressed data, piece by piece, never past its span.
 class SpanReader {
@@ -53,7 +56,7 @@ class CheckedSink {
     total_ += bytes.size();
     // Never trust more data than the directory declares (a bomb's favourite lie).
     if (total_ > expected_.size) throw ToolError(expected_.shownName + ": member is longer than its directory says");
-    crc_ = crc32_z(crc_, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
+    crc_ = libdeflate_crc32(crc_, bytes.data(), bytes.size());
     return sink_(bytes);
   }
   void finish() const {
@@ -65,7 +68,7 @@ class CheckedSink {
   const ExpectedData& expected_;
   const std::function<bool(std::string_view)>& sink_;
   std::uint64_t total_ = 0;
-  uLong crc_ = crc32_z(0L, Z_NULL, 0);
+  std::uint32_t crc_ = 0;
 };
 
 // zlib's raw inflate state, ended on every way out. It stays where it was
@@ -108,14 +111,44 @@ void inflateMember(SpanReader& input, CheckedSink& output, const std::string& na
   output.finish();
 }
 
+// The member inflated in one call from one read. The output has room for one
+// byte more than the directory states, so that a longer member is seen.
+void inflateWhole(SpanReader& input, std::uint64_t compressed, const ExpectedData& expected, CheckedSink& output,
+                  ReadBuffers& buffers) {
+  if (!buffers.decompressor) {
+    buffers.decompressor.reset(libdeflate_alloc_decompressor());
+    if (!buffers.decompressor) throw ToolError(expected.shownName + ": cannot read the member: out of memory");
+  }
+  buffers.in.resize(std::max<std::size_t>(buffers.in.size(), static_cast<std::size_t>(compressed)));
+  buffers.out.resize(std::max<std::size_t>(buffers.out.size(), static_cast<std::size_t>(expected.size) + 1));
+  const std::string_view data = input.next(buffers.in);
+  std::size_t produced = 0;
+  const libdeflate_result result = libdeflate_deflate_decompress(buffers.decompressor.get(), data.data(), data.size(),
+                                                                 buffers.out.data(), static_cast<std::size_t>(expected.size) + 1,
+                                                                 &produced);
+  if (result == LIBDEFLATE_INSUFFICIENT_SPACE) throw ToolError(expected.shownName + ": member is longer than its directory says");
+  if (result != LIBDEFLATE_SUCCESS) throw ToolError(expected.shownName + ": cannot read the member: its compressed data is damaged");
+  for (std::size_t at = 0; at < produced; at += kOutputPiece) {
+    if (!output.feed(std::string_view(buffers.out.data() + at, std::min(kOutputPiece, produced - at)))) return;
+  }
+  output.finish();
+}
+
 }  // namespace
+
+void ReadBuffers::FreeDecompressor::operator()(libdeflate_decompressor* decompressor) const {
+  libdeflate_free_decompressor(decompressor);
+}
 
 void readMemberData(int fd, const DataSpan& span, const ExpectedData& expected, ReadBuffers& buffers,
                     const std::function<bool(std::string_view)>& sink) {
-  buffers.in.resize(kInputPiece);
-  buffers.out.resize(kOutputPiece);
+  // Never shrunk: a whole member's room stays for the next one.
+  if (buffers.in.size() < kInputPiece) buffers.in.resize(kInputPiece);
+  if (buffers.out.size() < kOutputPiece) buffers.out.resize(kOutputPiece);
   SpanReader input(fd, span, expected.shownName);
   CheckedSink output(expected, sink);
+  if (expected.method == 8 && span.length <= kWholeMember && expected.size < kWholeMember)
+    return inflateWhole(input, span.length, expected, output, buffers);
   if (expected.method == 8) return inflateMember(input, output, expected.shownName, buffers);
   while (!input.done()) {
     if (!output.feed(input.next(buffers.in))) return;

@@ -1,15 +1,21 @@
 // Reading a member's data straight from the archive file, where its local
-// header says it starts: stored and deflated members, inflated with zlib in
-// large pieces, with one CRC-32 computed as the data goes by. libzip's own
-// reading stacks its decompression and CRC layers on small reads; this path
-// is what every stamp pays for every member.
+// header says it starts: stored and deflated members, with one CRC-32
+// computed as the data goes by. A deflated member that fits a fixed buffer
+// (the usual case on a board) is inflated whole by libdeflate, about twice
+// as fast as zlib; a larger one streams through zlib in fixed pieces, so
+// memory stays bounded at any size. libzip's own reading stacks its
+// decompression and CRC layers on small reads; this path is what every
+// stamp pays for every member.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct libdeflate_decompressor;
 
 namespace qel::zip {
 
@@ -29,10 +35,15 @@ struct ExpectedData {
 
 inline bool readableDirectly(std::uint16_t method) { return method == 0 || method == 8; }
 
-// The fixed buffers a read uses, kept from one member to the next.
+// The fixed buffers (and the decompressor) a read uses, kept from one
+// member to the next.
 struct ReadBuffers {
+  struct FreeDecompressor {
+    void operator()(libdeflate_decompressor* decompressor) const;
+  };
   std::vector<char> in;
   std::vector<char> out;
+  std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor;
 };
 
 // Streams the member's contents to sink (false stops early). A member read
