@@ -125,11 +125,8 @@ std::string Archive::comment() const {
 
 void Archive::read(const Member& member, const std::function<bool(std::string_view)>& sink) const {
   if (member.encrypted) throw ToolError(member.shownName + ": member is encrypted");
-  // A member as it was opened (not one replaced since) is read straight from
-  // the file, in large pieces; other methods go through libzip.
-  if (member.index < data_.size() && data_[member.index].length == member.compressedSize && readableDirectly(member.method))
-    return readMemberData(file_->fd(), data_[member.index], ExpectedData{member.shownName, member.method, member.size, member.crc},
-                          buffers_, sink);
+  // Other methods, and members changed since, go through libzip.
+  if (readDirectly(member, buffers_, sink)) return;
   zip_file_t* handle = zip_fopen_index(zip(), member.index, 0);
   if (handle == nullptr) {
     zip_error_t* error = zip_get_error(zip());
@@ -154,6 +151,18 @@ void Archive::read(const Member& member, const std::function<bool(std::string_vi
   }
   if (total != member.size) throw ToolError(member.shownName + ": member is shorter than its directory says");
   if (crc != member.crc) throw ToolError(member.shownName + ": CRC error, the member is damaged");
+}
+
+bool Archive::readDirectly(const Member& member, ReadBuffers& buffers,
+                           const std::function<bool(std::string_view)>& sink) const {
+  // A member as it was opened: its data lies where its local header was
+  // checked to put it, and its directory entry still states its sizes.
+  if (member.encrypted || member.index >= data_.size() || data_[member.index].length != member.compressedSize ||
+      !readableDirectly(member.method))
+    return false;
+  readMemberData(file_->fd(), data_[member.index], ExpectedData{member.shownName, member.method, member.size, member.crc},
+                 buffers, sink);
+  return true;
 }
 
 void Archive::commit(CommitOptions options) {

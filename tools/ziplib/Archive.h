@@ -56,6 +56,12 @@ class Archive {
   // A member read to its end has had its length and CRC checked.
   void read(const Member& member, const std::function<bool(std::string_view)>& sink) const;
 
+  // The same, for a member that can be read straight from the file (stored
+  // or deflated, not changed since the archive was opened), with the
+  // caller's buffers: safe to call from several threads at once. Returns
+  // false, reading nothing, for any other member.
+  bool readDirectly(const Member& member, ReadBuffers& buffers, const std::function<bool(std::string_view)>& sink) const;
+
   // Writes the changes made through zip() and replaces the archive.
   void commit(CommitOptions options);
 

@@ -142,11 +142,13 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
   // The facts come first: libzip reads only members that are not yet changed.
   std::vector<MemberFacts> facts;
   if (stamper != nullptr) {
+    std::vector<Member> keptMembers;
     for (std::size_t i = 0; i < members.size(); ++i) {
       if (members[i].encrypted && !gone[i] && !replaced[i])
         throw ToolError(members[i].shownName + ": an encrypted member cannot be stamped; not changed");
-      if (!gone[i] && !replaced[i]) facts.push_back(factsOf(archive, members[i]));
+      if (!gone[i] && !replaced[i]) keptMembers.push_back(members[i]);
     }
+    facts = factsOf(archive, keptMembers);
     for (const LoadedFile& file : files) {
       ContentDigest digest;
       digest.add(file.bytes);
