@@ -98,5 +98,19 @@ TEST_F(PkzipMemberDataTest, EachLieIsRefusedBeforeAnythingIsWrittenAndFailsTheTe
   }
 }
 
+// Members are read two at a time; the one named is still the first damaged
+// one in the archive's order, whichever finishes first.
+TEST_F(PkzipMemberDataTest, OfTwoDamagedMembersTheFirstIsNamed) {
+  std::filesystem::copy_file(work() / "pristine.zip", work() / "game.zip");
+  ASSERT_EQ(python(kTamper, {(work() / "game.zip").string(), "BIG.TXT", "crc"}).status, 0);
+  ASSERT_EQ(python(kTamper, {(work() / "game.zip").string(), "STORED.BIN", "crc"}).status, 0);
+  for (int round = 0; round < 5; ++round) {
+    const RunResult stamped = pkzip({"-!ka", "game.zip", "bbsad.txt"});
+    EXPECT_NE(stamped.status, 0);
+    EXPECT_NE(stamped.err.find("BIG.TXT: CRC error"), std::string::npos) << stamped.err;
+    EXPECT_EQ(stamped.err.find("STORED.BIN"), std::string::npos) << stamped.err;
+  }
+}
+
 }  // namespace
 }  // namespace qel::ziptest
