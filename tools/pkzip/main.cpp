@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,18 +148,19 @@ int showFingerprint() {
 int setComment(const StampOption& option, const std::filesystem::path& path, const std::string& shownPath) {
   auto file = std::make_unique<ArchiveFile>(path, true);
   const std::string label = shownName(file->path().filename().string());
-  Stamper stamper(KeySettings::fromEnvironment(), std::cerr);
-  auto signer = [&] { return fingerprintLine(stamper); };
+  std::optional<Stamper> stamper;
+  auto signer = [&] { return fingerprintLine(*stamper); };
   std::string comment;
   const bool kept = refusedNamingTheArchive(label, [&] {
     comment = readComment();
     checkComment(comment);
-    return setCommentKeepingMark(*file, comment, option.keepDate, stamper) ? 1 : 0;
+    stamper.emplace(KeySettings::fromEnvironment(), std::cerr);
+    return setCommentKeepingMark(*file, comment, option.keepDate, *stamper) ? 1 : 0;
   });
   if (kept) return reportDone(shownPath + ": done; comment set, the mark of " + signer() + " kept unchecked (PKUNZIP -t checks it)\n");
   Archive archive = Archive::open(std::move(file), true);
   return refusedNamingTheArchive(archive.label(), [&] {
-    if (setCommentStamped(archive, comment, option.keepDate, stamper) == CommentChange::MarkKept)
+    if (setCommentStamped(archive, comment, option.keepDate, *stamper) == CommentChange::MarkKept)
       return reportDone(shownPath + ": done; comment set, the mark of " + signer() + " kept unchecked (PKUNZIP -t checks it)\n");
     return reportDone(shownPath + ": done; stamped by " + signer() + "\n");
   });
