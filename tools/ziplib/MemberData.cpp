@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <vector>
 
 #include "ziplib/ToolError.h"
 
@@ -25,7 +24,7 @@ constexpr std::size_t kWholeMember = 4 << 20;
 class SpanReader {
  public:
   SpanReader(int fd, const DataSpan& span, std::string name) : fd_(fd), next_(span.offset), left_(span.length), name_(std::move(name)) {}
-  std::string_view next(std::vector<char>& buffer) {
+  std::string_view next(Scratch& buffer) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left_, buffer.size()));
     std::size_t done = 0;
     while (done < want) {
@@ -90,8 +89,8 @@ class Inflater {
 
 void inflateMember(SpanReader& input, CheckedSink& output, const std::string& name, ReadBuffers& buffers) {
   Inflater stream(name);
-  std::vector<char>& in = buffers.in;
-  std::vector<char>& out = buffers.out;
+  Scratch& in = buffers.in;
+  Scratch& out = buffers.out;
   for (;;) {
     if (stream->avail_in == 0) {
       if (input.done()) throw ToolError(name + ": cannot read the member: its compressed data ends too soon");
@@ -119,8 +118,8 @@ void inflateWhole(SpanReader& input, std::uint64_t compressed, const ExpectedDat
     buffers.decompressor.reset(libdeflate_alloc_decompressor());
     if (!buffers.decompressor) throw ToolError(expected.shownName + ": cannot read the member: out of memory");
   }
-  buffers.in.resize(std::max<std::size_t>(buffers.in.size(), static_cast<std::size_t>(compressed)));
-  buffers.out.resize(std::max<std::size_t>(buffers.out.size(), static_cast<std::size_t>(expected.size) + 1));
+  buffers.in.reserve(static_cast<std::size_t>(compressed));
+  buffers.out.reserve(static_cast<std::size_t>(expected.size) + 1);
   const std::string_view data = input.next(buffers.in);
   std::size_t produced = 0;
   const libdeflate_result result = libdeflate_deflate_decompress(buffers.decompressor.get(), data.data(), data.size(),
@@ -142,9 +141,8 @@ void ReadBuffers::FreeDecompressor::operator()(libdeflate_decompressor* decompre
 
 void readMemberData(int fd, const DataSpan& span, const ExpectedData& expected, ReadBuffers& buffers,
                     const std::function<bool(std::string_view)>& sink) {
-  // Never shrunk: a whole member's room stays for the next one.
-  if (buffers.in.size() < kInputPiece) buffers.in.resize(kInputPiece);
-  if (buffers.out.size() < kOutputPiece) buffers.out.resize(kOutputPiece);
+  buffers.in.reserve(kInputPiece);
+  buffers.out.reserve(kOutputPiece);
   SpanReader input(fd, span, expected.shownName);
   CheckedSink output(expected, sink);
   if (expected.method == 8 && span.length <= kWholeMember && expected.size < kWholeMember)

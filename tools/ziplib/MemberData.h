@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 struct libdeflate_decompressor;
 
@@ -35,14 +34,32 @@ struct ExpectedData {
 
 inline bool readableDirectly(std::uint16_t method) { return method == 0 || method == 8; }
 
+// Room for bytes about to be overwritten: it grows to the largest size
+// asked for and is never cleared first (a whole member's room would
+// otherwise be zeroed for every member).
+class Scratch {
+ public:
+  void reserve(std::size_t size) {
+    if (size <= size_) return;
+    data_ = std::make_unique_for_overwrite<char[]>(size);
+    size_ = size;
+  }
+  char* data() { return data_.get(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+};
+
 // The fixed buffers (and the decompressor) a read uses, kept from one
 // member to the next.
 struct ReadBuffers {
   struct FreeDecompressor {
     void operator()(libdeflate_decompressor* decompressor) const;
   };
-  std::vector<char> in;
-  std::vector<char> out;
+  Scratch in;
+  Scratch out;
   std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor;
 };
 
