@@ -1,28 +1,35 @@
 #!/usr/bin/env bash
-# Times QEL's PKZIP against Info-ZIP's zip on the same archives of 5 MB and
-# 50 MB, side by side in one run, and prints the ratios (PKZIP time divided
-# by zip time; below 1 means PKZIP is faster):
+# Times QEL's PKZIP against Info-ZIP's zip on the same archives of about 5,
+# 50 and 500 MB, side by side in one run, and prints the ratios (PKZIP time
+# divided by zip time; below 1 means PKZIP is faster):
 #   - setting a 2 KB CP437 comment: PKZIP -!z (on an archive this board has
 #     stamped, as in QEL's run) against zip -z;
 #   - adding a small advertisement file: PKZIP -!ka (add, stamp, keep date)
 #     against zip adding the same file.
-# Each figure is the median of 5 timings, every one on a fresh copy.
-# Usage: bench/pkzip_vs_infozip.sh [BUILD_DIR]   (default: build/, built when missing)
+# Each figure is the median of REPEATS timings (default 5). The commands run
+# in turn, each on a fresh copy already on disk (as an upload would be), so
+# that a machine whose speed drifts slows both sides alike.
+# With BEFORE=/path/to/an/older/PKZIP the older build runs in the same turns
+# and gets its own columns: a change is measured side by side with its base.
+# Usage: [SIZES="5 50 500"] [REPEATS=5] [BEFORE=PKZIP] bench/pkzip_vs_infozip.sh [BUILD_DIR]
+#   (BUILD_DIR defaults to build/, built as a release build when missing)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 if [[ ! -x $build/tools/PKZIP ]]; then
-  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build" -j 2 --target PKZIP >/dev/null
 fi
-pkzip=$build/tools/PKZIP
-work=$(mktemp -d)
+pkzip=$(cd "$build/tools" && pwd)/PKZIP
+before=${BEFORE:+$(realpath "$BEFORE")}
+sizes=${SIZES:-5 50 500}
+repeats=${REPEATS:-5}
+work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/pkzip-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 export QEL_SIGNING_KEY=$work/QELMARK.KEY QEL_BOARD_NAME="Bench BBS"
-repeats=5
 
-python3 - <<'PY'
+SIZES=$sizes python3 - <<'PY'
 import os, random
 random.seed(7)
 words = [b'board', b'file', b'archive', b'modem', b'sysop', b'door', b'node', b'baud', b'upload', b'ansi']
@@ -31,46 +38,69 @@ def text(size):
     while len(out) < size:
         out += b' '.join(random.choice(words) for _ in range(12)) + b'\r\n'
     return bytes(out[:size])
-for total in (5, 50):
+sample = text(1000 * 1024)
+for total in map(int, os.environ['SIZES'].split()):
     folder = 'content%d' % total
     os.makedirs(folder)
     for i in range(total):
         # half incompressible, half text: each file adds about 1 MB to the archive
         with open(os.path.join(folder, 'F%03d.BIN' % i), 'wb') as f:
-            f.write(os.urandom(820 * 1024) + text(1000 * 1024))
+            f.write(os.urandom(820 * 1024) + sample[i % 1000:] + sample[:i % 1000])
 art = bytearray()
 for i in range(40):
     art += b'\x1b[1;3%dm' % (i % 8) + bytes([0xb0 + i % 3]) * 30 + b' Bench BBS \xc9\xcd\xbb\r\n'
 open('comment.txt', 'wb').write(bytes(art[:2048]))
 open('BBSAD.TXT', 'wb').write(b'Call Bench BBS, 24 hours, 14400 baud!\r\n' * 10)
 PY
-for total in 5 50; do (cd content$total && zip -q -r "../base$total.zip" .); done
+for total in $sizes; do (cd content$total && zip -q -r "../base$total.zip" . && cd .. && rm -rf content$total); done
 
-now() { date +%s%N; }
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+# Runs "$@" and appends its time in microseconds to the array named by $1;
+# the clock is bash's own, so no program is started to read it.
+timed() {
+  local -n into=$1
+  shift
+  local t0=${EPOCHREALTIME/[.,]/}
+  "$@" >/dev/null
+  local t1=${EPOCHREALTIME/[.,]/}
+  into+=($((10#$t1 - 10#$t0)))
+}
 
-printf '%-8s %-34s %10s %10s %7s\n' "archive" "operation" "PKZIP ms" "zip ms" "ratio"
-for total in 5 50; do
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(uname -m)"
+if [[ -n $before ]]; then
+  printf '%-9s %-30s %9s %9s %9s %7s %7s\n' "archive" "operation" "PKZIP ms" "before ms" "zip ms" "ratio" "before"
+else
+  printf '%-9s %-30s %9s %9s %7s\n' "archive" "operation" "PKZIP ms" "zip ms" "ratio"
+fi
+for total in $sizes; do
   base=base$total.zip
   size=$(awk -v b="$(stat -c %s "$base")" 'BEGIN { printf "%.1f", b / 1000000 }')
   cp "$base" stamped.zip && "$pkzip" -!kd stamped.zip QEL.PRO >/dev/null 2>&1
-  declare -a pz=() iz=() pa=() ia=()
-  for _ in $(seq $repeats); do
-    cp stamped.zip a.zip; cp "$base" b.zip; sync
-    t0=$(now); "$pkzip" -!z a.zip < comment.txt >/dev/null; t1=$(now)
-    zip -q -z b.zip < comment.txt >/dev/null; t2=$(now)
-    pz+=($(( (t1 - t0) / 1000 ))); iz+=($(( (t2 - t1) / 1000 )))  # microseconds
-    cp "$base" a.zip; cp "$base" b.zip; sync
-    t0=$(now); "$pkzip" -!ka a.zip BBSAD.TXT >/dev/null; t1=$(now)
-    zip -q b.zip BBSAD.TXT; t2=$(now)
-    pa+=($(( (t1 - t0) / 1000 ))); ia+=($(( (t2 - t1) / 1000 )))
+  pz=() bz=() iz=() pa=() ba=() ia=()
+  for _ in $(seq "$repeats"); do
+    cp stamped.zip a.zip; cp "$base" b.zip; [[ -z $before ]] || cp stamped.zip c.zip; sync
+    timed pz "$pkzip" -!z a.zip < comment.txt
+    [[ -z $before ]] || timed bz "$before" -!z c.zip < comment.txt
+    timed iz zip -q -z b.zip < comment.txt
+    cp "$base" a.zip; cp "$base" b.zip; [[ -z $before ]] || cp "$base" c.zip; sync
+    timed pa "$pkzip" -!ka a.zip BBSAD.TXT
+    [[ -z $before ]] || timed ba "$before" -!ka c.zip BBSAD.TXT
+    timed ia zip -q b.zip BBSAD.TXT
   done
-  for row in "comment: -!z vs zip -z|pz|iz" "add + stamp: -!ka vs zip (add)|pa|ia"; do
-    IFS="|" read -r label ours theirs <<<"$row"
-    declare -n oursRef=$ours theirsRef=$theirs
+  rm -f a.zip b.zip c.zip
+  for row in "comment: -!z vs zip -z|pz|bz|iz" "add + stamp: -!ka vs zip|pa|ba|ia"; do
+    IFS="|" read -r label ours old theirs <<<"$row"
+    declare -n oursRef=$ours oldRef=$old theirsRef=$theirs
     o=$(median "${oursRef[@]}"); t=$(median "${theirsRef[@]}")
-    awk -v s="${size} MB" -v l="$label" -v o="$o" -v t="$t" \
-      'BEGIN { printf "%-8s %-34s %10.1f %10.1f %7.2f\n", s, l, o / 1000, t / 1000, o / t }'
-    unset -n oursRef theirsRef
+    if [[ -n $before ]]; then
+      b=$(median "${oldRef[@]}")
+      awk -v s="${size} MB" -v l="$label" -v o="$o" -v b="$b" -v t="$t" \
+        'BEGIN { printf "%-9s %-30s %9.1f %9.1f %9.1f %7.3f %7.3f\n", s, l, o / 1000, b / 1000, t / 1000, o / t, b / t }'
+    else
+      awk -v s="${size} MB" -v l="$label" -v o="$o" -v t="$t" \
+        'BEGIN { printf "%-9s %-30s %9.1f %9.1f %7.3f\n", s, l, o / 1000, t / 1000, o / t }'
+    fi
+    unset -n oursRef oldRef theirsRef
   done
+  rm -f "$base" stamped.zip
 done

@@ -81,7 +81,7 @@ void runGroup(App& app, const std::vector<BatchArchive>& archives, const Group& 
     if (error != 0) groupProblem = "its directory cannot be entered";
   }
   if (count > 0 && groupProblem.empty()) {
-    RunLog log(app.fs, app.programDirectory() + "QEL.LOG", localTimeStamp(), GETDIR(app.fs, ""),
+    RunLog log(app.fs, app.programDirectory() + "QEL.LOG", localTimeStamp(), GETDIR(app.fs, ""), "processing run",
                RunLog::Writes::WholeBlock);
     ZipList::Slots names;
     for (int i = 1; i <= count; ++i) names[static_cast<std::size_t>(i)] = members[static_cast<std::size_t>(i - 1)]->name;

@@ -32,10 +32,10 @@ std::string indented(std::string_view message) {
 }  // namespace
 
 RunLog::RunLog(const DosFs& fs, const std::string& logPath, std::string_view timeStamp,
-               std::string_view workDirectory, Writes writes)
+               std::string_view workDirectory, std::string_view activity, Writes writes)
     : fs_(&fs), path_(logPath), writes_(writes) {
-  append("=== QEL processing run " + std::string(timeStamp) + "\nWork directory: " + std::string(workDirectory) +
-         "\n");
+  append("=== QEL " + std::string(activity) + " " + std::string(timeStamp) + "\nWork directory: " +
+         std::string(workDirectory) + "\n");
 }
 
 void RunLog::command(std::string_view commandLine, int status, std::string_view message) {

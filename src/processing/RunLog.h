@@ -21,10 +21,11 @@ class RunLog {
 
   // A log that keeps nothing.
   RunLog() = default;
-  // Starts a block in the DOS file logPath (created when missing) with the
-  // time stamp and the work directory. An empty path keeps nothing.
+  // Starts a block in the DOS file logPath (created when missing) with what
+  // is being done ("=== QEL member deletion ..."), the time stamp and the
+  // work directory. An empty path keeps nothing.
   RunLog(const DosFs& fs, const std::string& logPath, std::string_view timeStamp, std::string_view workDirectory,
-         Writes writes = Writes::AsTheyHappen);
+         std::string_view activity = "processing run", Writes writes = Writes::AsTheyHappen);
   // A whole block still kept is written now.
   ~RunLog();
   // A block kept whole goes with its log, never twice to the file.

@@ -1,13 +1,13 @@
 // The member deletion screen.
 #include "utilities/DeleteMembers.h"
 
-#include <algorithm>
+#include <optional>
 
+#include "processing/ProgramStep.h"
+#include "processing/RunLog.h"
 #include "toolkit/dos/DosFs.h"
 #include "toolkit/screen/Primitives.h"
 #include "toolkit/shell/CommandLine.h"
-#include "utilities/DeletionLog.h"
-#include "utilities/ProgramMessage.h"
 #include "utilities/UtilitiesFrame.h"
 
 namespace qel {
@@ -69,6 +69,9 @@ void DELETEMEMBERS(App& app, std::string_view archiveName, std::string_view arch
   if (!confirmed(console)) return;
 
   std::size_t failures = 0;
+  // Only failures are logged, in one block for this deletion; it is started
+  // at the first one, so that a deletion that went well leaves nothing.
+  std::optional<RunLog> failureLog;
   for (const std::string& name : taggedNames) {
     // The whole rest of the line, so that no end of a longer name stays.
     PRINTAT(console, 16, 6, White, Blue, std::string(kLineRoom - 2, ' '));
@@ -82,12 +85,17 @@ void DELETEMEMBERS(App& app, std::string_view archiveName, std::string_view arch
     console.setColours(Yellow, Blue);
     console.print(archiveName);
     const std::string command = deletionCommand(archivePath, name);
-    const ProgramRun run = runForMessage(app, command);
-    if (run.status != 0) {
+    RunLog unlogged;
+    const StepResult run = runProgramStep(app.shell, unlogged, command);
+    if (!run.succeeded()) {
       ++failures;
       console.setColours(LightRed, Blue);
       console.print(kFailed);
-      logFailedDeletion(app, workDirectory, command, run.status, run.message);
+      if (!failureLog) {
+        failureLog.emplace(app.fs, app.programDirectory() + "QEL.LOG", localTimeStamp(), workDirectory,
+                           "member deletion");
+      }
+      failureLog->command(command, run.status, run.output);
     }
     console.printLine();
   }

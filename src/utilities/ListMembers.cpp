@@ -7,9 +7,10 @@
 #include <iterator>
 #include <optional>
 
+#include "processing/ProgramStep.h"
 #include "toolkit/dos/DosFs.h"
+#include "toolkit/screen/Cp437.h"
 #include "toolkit/shell/CommandLine.h"
-#include "utilities/ProgramMessage.h"
 
 namespace qel {
 namespace {
@@ -57,6 +58,9 @@ std::optional<std::string> readListing(const DosFs& fs) {
   if (!in) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// Whether a program wrote any words at all, rather than blanks or nothing.
+bool saidSomething(std::string_view output) { return output.find_first_not_of(" \t\r\n") != std::string_view::npos; }
 
 void removeListing(const DosFs& fs) {
   std::filesystem::path host;
@@ -107,14 +111,20 @@ MemberListing parseMemberListing(std::string_view listing) {
 }
 
 MemberListing LISTMEMBERS(App& app, std::string_view archivePath) {
-  const ProgramRun run =
-      runForMessage(app, "PKZIP -vb " + commandWord(archivePath) + " > " + std::string(kListingFile));
+  // Not logged: what goes wrong here is shown in the frame at once. PKZIP's
+  // messages come back through the shell and never reach the screen.
+  RunLog unlogged;
+  const StepResult run = runProgramStep(app.shell, unlogged,
+                                        "PKZIP -vb " + commandWord(archivePath) + " > " + std::string(kListingFile));
   const std::optional<std::string> listing = readListing(app.fs);
   removeListing(app.fs);
   MemberListing result = listing ? parseMemberListing(*listing) : MemberListing{};
   if (!listing) result.problem = "the listing file could not be read";
-  // PKZIP's own words say best why it listed nothing.
-  if (!result.problem.empty() && run.status != 0 && !run.message.empty()) result.problem = run.message;
+  // PKZIP's own words say best why it listed nothing; they are UTF-8, the
+  // frame is CP437.
+  if (!result.problem.empty() && !run.succeeded() && saidSomething(run.output)) {
+    result.problem = cp437::fromUtf8(run.reason());
+  }
   return result;
 }
 

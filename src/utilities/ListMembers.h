@@ -38,7 +38,8 @@ std::string memberRecord(std::string_view line);
 MemberListing parseMemberListing(std::string_view listing);
 
 // Runs "PKZIP -vb ARCHIVE > QELZIP.LIS" in the work directory, reads the
-// listing back and deletes QELZIP.LIS, whatever happened.
+// listing back and deletes QELZIP.LIS, whatever happened. When PKZIP fails,
+// its own last word on it is the problem; nothing of it reaches the screen.
 MemberListing LISTMEMBERS(App& app, std::string_view archivePath);
 
 }  // namespace qel

@@ -3,12 +3,10 @@
 # control bytes made harmless, a pause after each screenful (any key goes on,
 # a cursor key too; Escape or Q stops), a last pause at the end, and the
 # terminal's modes given back.
-set -euo pipefail
+source "$(dirname "$0")/tmux_lib.sh"
 tools=$1/tools
-work=$(mktemp -d)
-session=qel-cm-$$
-trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
-cd "$work"
+mkdir -p "$work/text"
+cd "$work/text"
 
 python3 - <<'PY'
 lines = [b'\xc9' + b'\xcd' * 20 + b'\xbb Line %02d \x1b[31m' % i for i in range(1, 101)]
@@ -17,53 +15,44 @@ open('short.txt', 'wb').write(b'one\r\ntwo\r\n')
 PY
 zip -q text.zip long.txt short.txt
 
-screen() { tmux capture-pane -p -t "$session"; }
-wait_for() {
-  for _ in $(seq 1 100); do
-    if screen | grep -q -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  echo "timed out waiting for: $1"; screen; exit 1
+# view NAME: PKUNZIP shows the member in a fresh pane.
+view() {
+  start_pane tmux-256color bash -c "'cd $work/text && exec $tools/PKUNZIP -cm text.zip $1'"
 }
-fail() { echo "FAIL: $1"; screen; exit 1; }
-start() {
-  tmux kill-session -t "$session" 2>/dev/null || true
-  tmux new-session -d -s "$session" -x 80 -y 25 \
-    "cd '$work' && '$tools/PKUNZIP' -cm text.zip $1; echo EXIT=\$?; stty -a | grep -q ' echo ' && echo ECHO_ON; sleep 60"
-}
+shows() { screen_text | grep -F -- "$1" >/dev/null; }
 
 # Q stops after the second page.
-start LONG.TXT
+view LONG.TXT
 wait_for "-- More --"
-screen | grep -q "╔════════════════════╗ Line 01 ←\[31m" || fail "glyphs of the first line"
-screen | grep -q "Line 24" || fail "first page ends with line 24"
-screen | grep -q "Line 25" && fail "first page shows no more than 24 lines"
-tmux send-keys -t "$session" Space
+shows "╔════════════════════╗ Line 01 ←[31m" || fail "glyphs of the first line"
+shows "Line 24" || fail "first page ends with line 24"
+shows "Line 25" && fail "first page shows no more than 24 lines"
+keys Space
 wait_for "Line 48"
-tmux send-keys -t "$session" q
-wait_for "EXIT=0"
-screen | grep -q "Line 49" && fail "Q stops before the next page"
-wait_for "ECHO_ON"
+keys q
+wait_for "EXITED=0"
+shows "Line 49" && fail "Q stops before the next page"
+expect_terminal_restored
 
 # A cursor key goes on; Escape stops.
-start long.txt
+view long.txt
 wait_for "-- More --"
-tmux send-keys -t "$session" Down
+keys Down
 wait_for "Line 48"
-tmux send-keys -t "$session" Escape
-wait_for "EXIT=0"
-screen | grep -q "Line 49" && fail "Escape stops before the next page"
+keys Escape
+wait_for "EXITED=0"
+shows "Line 49" && fail "Escape stops before the next page"
 
 # The text ends at byte 26, and the end waits for a key.
-start short.txt
+view short.txt
 wait_for "-- End --"
-screen | grep -q "EXIT=" && fail "the end waits for a key"
-tmux send-keys -t "$session" x
-wait_for "EXIT=0"
-start long.txt
+shows "EXITED=" && fail "the end waits for a key"
+keys x
+wait_for "EXITED=0"
+view long.txt
 wait_for "-- More --"
-for _ in 1 2 3 4; do tmux send-keys -t "$session" Space; sleep 0.3; done
+for _ in 1 2 3 4; do keys Space; sleep 0.3; done
 wait_for "-- End --"
-screen | grep -q "after the end of file" && fail "byte 26 ends the text"
-screen | grep -q "Line 100" || fail "last line shown"
+shows "after the end of file" && fail "byte 26 ends the text"
+shows "Line 100" || fail "last line shown"
 echo "PASS"

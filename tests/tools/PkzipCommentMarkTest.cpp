@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <ctime>
+#include <map>
 
 #include "ToolFixture.h"
 #include "ziplib/Stamp.h"
@@ -116,6 +117,32 @@ std::vector<unsigned char> versionOneMark(const zip::Digest& members, const std:
   add(field, board.data(), board.size());
   add(field, signature, sizeof signature);
   return field;
+}
+
+// The change in place reads the archive's end and its directory, the same
+// number of reads for 2 members or 60, and never loads libzip (nor the
+// OpenSSL behind it): its cost stays that of starting a small program.
+TEST_F(PkzipCommentMarkTest, AChangeInPlaceReadsAsMuchForManyMembersAsForTwoAndLoadsNoLibzip) {
+  if (tool({"strace", "-o", "/dev/null", "true"}).status != 0) GTEST_SKIP() << "strace cannot trace here";
+  for (int i = 0; i < 58; ++i) put("many/F" + std::to_string(i) + ".TXT", "file " + std::to_string(i) + "\r\n");
+  infoZip("many.zip", {"many"});
+  ASSERT_EQ(pkzip({"-!d", "many.zip", "QEL.PRO"}).status, 0);
+  stampedGame();
+  std::map<std::string, std::string> traced = environment;
+  traced["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak check cannot work under ptrace
+  auto readsOf = [&](const std::string& archive) {
+    const std::filesystem::path log = work() / (archive + ".trace");
+    const RunResult set = run({"strace", "-f", "-o", log.string(), "-e", "trace=openat,pread64,read",
+                               toolPath("PKZIP").string(), "-!z", archive},
+                              work(), "Welcome\r\n", traced);
+    EXPECT_NE(set.out.find("kept unchecked"), std::string::npos) << archive << ": " << set.out << set.err;
+    const std::string calls = readFile(log);
+    EXPECT_EQ(calls.find("libzip"), std::string::npos) << archive << " loaded libzip";
+    std::size_t reads = 0;
+    for (std::size_t at = calls.find("pread64("); at != std::string::npos; at = calls.find("pread64(", at + 1)) ++reads;
+    return reads;
+  };
+  EXPECT_EQ(readsOf("many.zip"), readsOf("game.zip"));
 }
 
 TEST_F(PkzipCommentMarkTest, AVersionOneMarkStillVerifiesAndACommentChangeStampsAfresh) {

@@ -62,5 +62,36 @@ TEST_F(PkzipRaceTest, APkzipThatLocksAnArchiveAlreadyReplacedDoesNotLoseTheOther
   EXPECT_EQ(verdict("game.zip").first, 0);
 }
 
+// A file to add is hashed for the mark, then read again as it is written
+// into the archive. Changed in between (PKZIP is held at the lock on its
+// temporary file, which comes after the hashing), it fails the change: the
+// mark must never vouch for other bytes than it hashed.
+TEST_F(PkzipRaceTest, AFileChangedBetweenItsHashAndItsWritingFailsTheChange) {
+  put("bbsad.txt", std::string(100000, 'a'));
+  const std::string before = readFile(work() / "game.zip");
+  std::map<std::string, std::string> traced = environment;
+  traced["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak check cannot work under ptrace
+  auto adding = std::async(std::launch::async, [&] {
+    return run({"strace", "-f", "-o", "/dev/null", "-e", "trace=flock", "-e", "inject=flock:delay_enter=3000000:when=2",
+                toolPath("PKZIP").string(), "-!a", "game.zip", "bbsad.txt"},
+               work(), "", traced);
+  });
+  auto temporary = [&] {
+    for (const std::string& name : entries(work()))
+      if (name.rfind(".game.zip.", 0) == 0) return true;
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!temporary() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(temporary()) << "PKZIP never began writing";
+  put("bbsad.txt", std::string(100000, 'b'));  // the same size, other bytes
+
+  const RunResult result = adding.get();
+  EXPECT_NE(result.status, 0);
+  EXPECT_NE(result.err.find("bbsad.txt: the file changed while PKZIP was adding it"), std::string::npos) << result.err;
+  EXPECT_EQ(readFile(work() / "game.zip"), before);
+  EXPECT_FALSE(temporary());
+}
+
 }  // namespace
 }  // namespace qel::ziptest

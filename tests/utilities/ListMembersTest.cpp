@@ -132,7 +132,7 @@ TEST_F(ListMembersRun, AFailedListingGivesPkzipsOwnWordsAndLeavesTheScreen) {
   const Cells before = console.cells();
   shell.onRun([this](const std::string&, bool) {
     file("c/FILES/QELZIP.LIS", "");
-    console.printLine("PKZIP: C:\\FILES\\GAME.ZIP: not a ZIP archive");
+    shell.write("PKZIP: C:\\FILES\\GAME.ZIP: not a ZIP archive\n");
     return 1;
   });
   const MemberListing got = LISTMEMBERS(app, "C:\\FILES\\GAME.ZIP");
@@ -145,6 +145,17 @@ TEST_F(ListMembersRun, AFailedListingGivesPkzipsOwnWordsAndLeavesTheScreen) {
 
   shell.onRun([](const std::string&, bool) { return 0; });  // wrote no file at all
   EXPECT_EQ(LISTMEMBERS(app, "C:\\FILES\\GAME.ZIP").problem, "the listing file could not be read");
+
+  // PKZIP writes UTF-8; the frame shows CP437. Its last own line is the one
+  // that says why, after a warning.
+  shell.onRun([this](const std::string&, bool) {
+    shell.write("PKZIP: warning: no board name\nPKZIP: C:\\FILES\\\xC3\x84RGER.ZIP: not a ZIP archive\n");
+    return 1;
+  });
+  EXPECT_EQ(LISTMEMBERS(app, "C:\\FILES\\\x8ERGER.ZIP").problem, "PKZIP: C:\\FILES\\\x8ERGER.ZIP: not a ZIP archive");
+  shell.onRun([](const std::string&, bool) { return 1; });  // failed without a word
+  EXPECT_EQ(LISTMEMBERS(app, "C:\\FILES\\GAME.ZIP").problem, "the listing file could not be read");
+  EXPECT_EQ(console.cells(), before);
 }
 
 }  // namespace

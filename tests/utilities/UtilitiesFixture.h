@@ -57,7 +57,7 @@ class UtilitiesFixture : public ProgramFixture {
     if (line.rfind("PKZIP -d ", 0) == 0) {
       for (const auto& [name, status] : deleteStatus) {
         if (line.find(" " + name + " > NUL") != std::string::npos && status != 0) {
-          console.printLine("PKZIP: GAME.ZIP: cannot delete " + name);
+          shell.write("PKZIP: GAME.ZIP: cannot delete " + name + "\n");
           return status;
         }
       }

@@ -113,6 +113,9 @@ TEST_F(UtilitiesFlow, AFailedDeletionIsMarkedLoggedAndTheOthersAreTried) {
       << log.str();
   EXPECT_NE(log.str().find(deletion("\"a b.txt\"") + "\n  exit status 2\n"), std::string::npos) << log.str();
   EXPECT_EQ(log.str().find("README.TXT"), std::string::npos) << "only failures are logged";
+  // Both failures in one block of their own, the way the processing run writes its blocks.
+  EXPECT_EQ(log.str().rfind("=== QEL member deletion ", 0), 0u) << log.str();
+  EXPECT_EQ(log.str().find("===", 1), std::string::npos) << log.str();
 }
 
 TEST_F(UtilitiesFlow, AnArchiveThatListsNothingGetsAMessageNotAnEmptyList) {

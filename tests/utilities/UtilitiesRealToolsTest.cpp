@@ -169,6 +169,10 @@ TEST_F(UtilitiesRealTools, TheLastMemberIsRefusedAndShownAsFailed) {
   }
   ASSERT_TRUE(done);
   EXPECT_EQ(cellText(*done, 16, 4, 43), "* Deleting ONLY.TXT from LONE.ZIP FAILED");
+  // PKZIP's refusal went to the log only: no frame ever showed it.
+  for (const Cells& frame : device.frames) {
+    for (int row = 1; row <= kRows; ++row) ASSERT_EQ(cellText(frame, row).find("PKZIP:"), std::string::npos) << row;
+  }
   const std::string log = contentOf(c / "QEL" / "QEL.LOG");
   EXPECT_NE(log.find("PKZIP -d C:\\FILES\\LONE.ZIP ONLY.TXT > NUL\n  exit status 1\n    PKZIP: "), std::string::npos)
       << log;

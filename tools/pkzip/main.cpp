@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,14 @@
 #include "toolkit/dos/DosText.h"
 #include "ziplib/ArgPaths.h"
 #include "ziplib/Archive.h"
+#include "ziplib/CommentInPlace.h"
 #include "ziplib/EndRecord.h"
 #include "ziplib/Listing.h"
 #include "ziplib/MemberNames.h"
 #include "ziplib/SigningKey.h"
 #include "ziplib/ToolError.h"
 #include "ziplib/ToolMain.h"
+#include "ziplib/ShownName.h"
 #include "ziplib/Update.h"
 
 namespace {
@@ -125,6 +128,12 @@ int refusedNamingTheArchive(const std::string& label, Change change) {
   }
 }
 
+// Who stamped, as the report names the signer. Asked only once the change is
+// made: a refused command creates no key.
+std::string fingerprintLine(Stamper& stamper) {
+  return qel::cp437::toUtf8(stamper.boardName()) + " (" + fingerprintOf(stamper.key().publicKey()) + ")";
+}
+
 int showFingerprint() {
   const KeySettings settings = KeySettings::fromEnvironment();
   const SigningKey key = SigningKey::loadOrCreate(settings.keyFile, std::cerr);
@@ -134,36 +143,48 @@ int showFingerprint() {
   return 0;
 }
 
+// The comment form: in place when the mark still holds (see CommentInPlace.h),
+// which never opens the archive through libzip; otherwise a stamped rewrite.
+int setComment(const StampOption& option, const std::filesystem::path& path, const std::string& shownPath) {
+  auto file = std::make_unique<ArchiveFile>(path, true);
+  const std::string label = shownName(file->path().filename().string());
+  std::optional<Stamper> stamper;
+  auto signer = [&] { return fingerprintLine(*stamper); };
+  std::string comment;
+  const bool kept = refusedNamingTheArchive(label, [&] {
+    comment = readComment();
+    checkComment(comment);
+    stamper.emplace(KeySettings::fromEnvironment(), std::cerr);
+    return setCommentKeepingMark(*file, comment, option.keepDate, *stamper) ? 1 : 0;
+  });
+  if (kept) return reportDone(shownPath + ": done; comment set, the mark of " + signer() + " kept unchecked (PKUNZIP -t checks it)\n");
+  Archive archive = Archive::open(std::move(file), true);
+  return refusedNamingTheArchive(archive.label(), [&] {
+    if (setCommentStamped(archive, comment, option.keepDate, *stamper) == CommentChange::MarkKept)
+      return reportDone(shownPath + ": done; comment set, the mark of " + signer() + " kept unchecked (PKUNZIP -t checks it)\n");
+    return reportDone(shownPath + ": done; stamped by " + signer() + "\n");
+  });
+}
+
 int stamp(const StampOption& option, const std::vector<std::string>& args, const ArgPaths& paths) {
   if (args.size() < 2 || (option.action != 'Z' && args.size() < 3) || (option.action == 'Z' && args.size() != 2))
     throw ToolError(kUsage, kExitUsage);
+  if (option.action == 'Z') return setComment(option, paths.existing(args[1]), args[1]);
   Archive archive = Archive::open(paths.existing(args[1]), true);
   return refusedNamingTheArchive(archive.label(), [&] {
     UpdateRequest request;
     request.keepDate = option.keepDate;
-    std::string comment;
     if (option.action == 'A') {
       for (std::size_t i = 2; i < args.size(); ++i) {
         const std::filesystem::path file = paths.existing(args[i]);
         request.add.push_back(FileToAdd{file, paths.memberNameOf(file)});
       }
-    } else if (option.action == 'D') {
+    } else {
       request.remove = namesFromWords({args.begin() + 2, args.end()}, archive.members());
-    } else {
-      comment = readComment();
-      checkComment(comment);
     }
-
     Stamper stamper(KeySettings::fromEnvironment(), std::cerr);
-    // Asked only once the change is made: a refused command creates no key.
-    auto signer = [&] { return qel::cp437::toUtf8(stamper.boardName()) + " (" + fingerprintOf(stamper.key().publicKey()) + ")"; };
-    if (option.action == 'Z') {
-      if (setCommentStamped(archive, comment, option.keepDate, stamper) == CommentChange::MarkKept)
-        return reportDone(args[1] + ": done; comment set, the mark of " + signer() + " kept unchecked (PKUNZIP -t checks it)\n");
-    } else {
-      updateArchive(archive, request, &stamper);
-    }
-    return reportDone(args[1] + ": done; stamped by " + signer() + "\n");
+    updateArchive(archive, request, &stamper);
+    return reportDone(args[1] + ": done; stamped by " + fingerprintLine(stamper) + "\n");
   });
 }
 

@@ -45,7 +45,10 @@ std::string readFailure(const Member& member, int zipError, const char* detail) 
 }  // namespace
 
 Archive Archive::open(const std::filesystem::path& path, bool forUpdate) {
-  auto file = std::make_unique<ArchiveFile>(path, forUpdate);
+  return open(std::make_unique<ArchiveFile>(path, forUpdate), forUpdate);
+}
+
+Archive Archive::open(std::unique_ptr<ArchiveFile> file, bool forUpdate) {
   const std::string label = shownName(file->path().filename().string());
   // An archive that other readers would read differently is refused as such
   // before libzip reads it, whatever libzip would make of it. Other damage
@@ -84,6 +87,7 @@ Archive Archive::open(const std::filesystem::path& path, bool forUpdate) {
   if (damage) throw *damage;
   if (static_cast<std::uint64_t>(zip_get_num_entries(zip, 0)) != headers->entries)
     throw misleadingArchive(label, "libzip and other ZIP readers find different directories in it");
+  archive.data_ = std::move(headers->data);
   return archive;
 }
 
@@ -121,6 +125,8 @@ std::string Archive::comment() const {
 
 void Archive::read(const Member& member, const std::function<bool(std::string_view)>& sink) const {
   if (member.encrypted) throw ToolError(member.shownName + ": member is encrypted");
+  // Other methods, and members changed since, go through libzip.
+  if (readDirectly(member, buffers_, sink)) return;
   zip_file_t* handle = zip_fopen_index(zip(), member.index, 0);
   if (handle == nullptr) {
     zip_error_t* error = zip_get_error(zip());
@@ -145,6 +151,18 @@ void Archive::read(const Member& member, const std::function<bool(std::string_vi
   }
   if (total != member.size) throw ToolError(member.shownName + ": member is shorter than its directory says");
   if (crc != member.crc) throw ToolError(member.shownName + ": CRC error, the member is damaged");
+}
+
+bool Archive::readDirectly(const Member& member, ReadBuffers& buffers,
+                           const std::function<bool(std::string_view)>& sink) const {
+  // A member as it was opened: its data lies where its local header was
+  // checked to put it, and its directory entry still states its sizes.
+  if (member.encrypted || member.index >= data_.size() || data_[member.index].length != member.compressedSize ||
+      !readableDirectly(member.method))
+    return false;
+  readMemberData(file_->fd(), data_[member.index], ExpectedData{member.shownName, member.method, member.size, member.crc},
+                 buffers, sink);
+  return true;
 }
 
 void Archive::commit(CommitOptions options) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ziplib/ArchiveFile.h"
+#include "ziplib/MemberData.h"
 #include "ziplib/ShownName.h"
 
 namespace qel::zip {
@@ -37,6 +38,8 @@ class Archive {
  public:
   // Throws ToolError with a one-line reason (missing, not a ZIP, read-only...).
   static Archive open(const std::filesystem::path& path, bool forUpdate);
+  // The same on a file already opened (and, for an update, locked).
+  static Archive open(std::unique_ptr<ArchiveFile> file, bool forUpdate);
 
   Archive(Archive&&) noexcept = default;
   Archive& operator=(Archive&&) noexcept = default;
@@ -53,6 +56,12 @@ class Archive {
   // A member read to its end has had its length and CRC checked.
   void read(const Member& member, const std::function<bool(std::string_view)>& sink) const;
 
+  // The same, for a member that can be read straight from the file (stored
+  // or deflated, not changed since the archive was opened), with the
+  // caller's buffers: safe to call from several threads at once. Returns
+  // false, reading nothing, for any other member.
+  bool readDirectly(const Member& member, ReadBuffers& buffers, const std::function<bool(std::string_view)>& sink) const;
+
   // Writes the changes made through zip() and replaces the archive.
   void commit(CommitOptions options);
 
@@ -65,6 +74,10 @@ class Archive {
   // Declared in this order so that libzip lets go of the file first.
   std::unique_ptr<ArchiveFile> file_;
   std::unique_ptr<zip_t, ZipDiscard> zip_;
+  // Where each member's data lies, as the local headers were checked to say;
+  // indexed like libzip's entries as the archive was opened.
+  std::vector<DataSpan> data_;
+  mutable ReadBuffers buffers_;  // reused by every read of a member
 };
 
 }  // namespace qel::zip

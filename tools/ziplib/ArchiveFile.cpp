@@ -7,6 +7,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <exception>
@@ -17,6 +18,9 @@
 
 namespace qel::zip {
 namespace {
+
+constexpr std::size_t kIoPiece = 1 << 20;
+constexpr zip_uint64_t kWritebackPiece = 8 << 20;
 
 std::string nameOf(const std::filesystem::path& path) { return shownName(path.filename().string()); }
 
@@ -52,10 +56,23 @@ void removeStaleTemporaries(const std::filesystem::path& archive) {
   }
 }
 
+// What zip_source_make_command_bitmap would say, without its variadic call.
+zip_int64_t supportedCommands() {
+  zip_int64_t bitmap = 0;
+  for (const zip_source_cmd_t command :
+       {ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+        ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+        ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE,
+        ZIP_SOURCE_ACCEPT_EMPTY})
+    bitmap |= ZIP_SOURCE_MAKE_COMMAND_BITMASK(command);
+  return bitmap;
+}
+
 }  // namespace
 
 ArchiveFile::ArchiveFile(std::filesystem::path path, bool forUpdate) {
-  zip_error_init(&error_);
+  // error_ starts zeroed, as zip_error_init leaves it: opening and locking
+  // never call libzip, which a comment change in place does not load.
   std::error_code ignored;
   // Through a symbolic link the real file is rewritten, and the link stays.
   std::filesystem::path real = std::filesystem::canonical(path, ignored);
@@ -98,7 +115,7 @@ void ArchiveFile::openOnce(const std::string& name, bool forUpdate) {
 
 ArchiveFile::~ArchiveFile() {
   discardTemp();
-  zip_error_fini(&error_);
+  if (error_.str != nullptr) zip_error_fini(&error_);
 }
 
 zip_source_t* ArchiveFile::makeSource(zip_error_t* error) { return zip_source_function_create(&callback, this, error); }
@@ -123,13 +140,8 @@ zip_int64_t ArchiveFile::handle(void* data, zip_uint64_t length, zip_source_cmd_
     case ZIP_SOURCE_OPEN:
       readOffset_ = 0;
       return 0;
-    case ZIP_SOURCE_READ: {
-      const std::size_t wanted = length > SSIZE_MAX ? SSIZE_MAX : static_cast<std::size_t>(length);
-      const ssize_t got = ::pread(fd_.get(), data, wanted, static_cast<off_t>(readOffset_));
-      if (got < 0) return fail(ZIP_ER_READ, errno, nameOf(path_) + ": cannot read: " + systemText(errno));
-      readOffset_ += static_cast<zip_uint64_t>(got);
-      return got;
-    }
+    case ZIP_SOURCE_READ:
+      return readData(data, length);
     case ZIP_SOURCE_CLOSE:
       return 0;
     case ZIP_SOURCE_SEEK: {
@@ -157,11 +169,7 @@ zip_int64_t ArchiveFile::handle(void* data, zip_uint64_t length, zip_source_cmd_
     case ZIP_SOURCE_ACCEPT_EMPTY:
       return 0;  // an empty file is not an archive
     case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(
-          ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-          ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
-          ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
-          ZIP_SOURCE_REMOVE, ZIP_SOURCE_ACCEPT_EMPTY, static_cast<zip_source_cmd_t>(-1));
+      return supportedCommands();
     case ZIP_SOURCE_BEGIN_WRITE:
       return beginWrite();
     case ZIP_SOURCE_WRITE:
@@ -169,11 +177,13 @@ zip_int64_t ArchiveFile::handle(void* data, zip_uint64_t length, zip_source_cmd_
     case ZIP_SOURCE_SEEK_WRITE: {
       auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &error_);
       if (args == nullptr) return -1;
+      if (!flushWrites()) return -1;
       if (::lseek(temp_.get(), static_cast<off_t>(args->offset), args->whence) < 0)
         return fail(ZIP_ER_SEEK, errno, nameOf(path_) + ": " + systemText(errno));
       return 0;
     }
     case ZIP_SOURCE_TELL_WRITE: {
+      if (!flushWrites()) return -1;
       const off_t offset = ::lseek(temp_.get(), 0, SEEK_CUR);
       if (offset < 0) return fail(ZIP_ER_TELL, errno, nameOf(path_) + ": " + systemText(errno));
       return offset;
@@ -210,22 +220,66 @@ zip_int64_t ArchiveFile::beginWrite() {
   return 0;
 }
 
+zip_int64_t ArchiveFile::readData(void* data, zip_uint64_t length) {
+  auto* into = static_cast<char*>(data);
+  const std::size_t wanted = length > kIoPiece ? kIoPiece : static_cast<std::size_t>(length);
+  if (readOffset_ < cacheStart_ || readOffset_ >= cacheStart_ + cached_) {
+    readCache_.resize(kIoPiece);
+    cached_ = 0;
+    ssize_t got = 0;
+    do {
+      got = ::pread(fd_.get(), readCache_.data(), readCache_.size(), static_cast<off_t>(readOffset_));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return fail(ZIP_ER_READ, errno, nameOf(path_) + ": cannot read: " + systemText(errno));
+    if (got == 0) return 0;
+    cached_ = static_cast<std::size_t>(got);
+    cacheStart_ = readOffset_;
+  }
+  const auto at = static_cast<std::size_t>(readOffset_ - cacheStart_);
+  const std::size_t given = std::min(wanted, cached_ - at);
+  std::copy_n(readCache_.data() + at, given, into);
+  readOffset_ += given;
+  return static_cast<zip_int64_t>(given);
+}
+
 zip_int64_t ArchiveFile::writeData(const void* data, zip_uint64_t length) {
   const auto* bytes = static_cast<const char*>(data);
-  zip_uint64_t done = 0;
-  while (done < length) {
-    const ssize_t wrote = ::write(temp_.get(), bytes + done, static_cast<std::size_t>(length - done));
+  if (writeBuffer_.size() + length > kIoPiece && !flushWrites()) return -1;
+  if (writeBuffer_.capacity() < kIoPiece) writeBuffer_.reserve(kIoPiece);
+  writeBuffer_.insert(writeBuffer_.end(), bytes, bytes + length);
+  if (writeBuffer_.size() >= kIoPiece && !flushWrites()) return -1;
+  return static_cast<zip_int64_t>(length);
+}
+
+bool ArchiveFile::flushWrites() {
+  std::size_t done = 0;
+  while (done < writeBuffer_.size()) {
+    const ssize_t wrote = ::write(temp_.get(), writeBuffer_.data() + done, writeBuffer_.size() - done);
     if (wrote < 0) {
       if (errno == EINTR) continue;
-      return fail(ZIP_ER_WRITE, errno, nameOf(path_) + ": cannot write: " + systemText(errno));
+      writeBuffer_.clear();
+      fail(ZIP_ER_WRITE, errno, nameOf(path_) + ": cannot write: " + systemText(errno));
+      return false;
     }
-    done += static_cast<zip_uint64_t>(wrote);
+    done += static_cast<std::size_t>(wrote);
   }
-  return static_cast<zip_int64_t>(length);
+  writeBuffer_.clear();
+  // Start the disk on what is written while the rest is still being made,
+  // so that the flush before the rename waits for the last pieces only.
+  writtenSinceSync_ += done;
+  if (writtenSinceSync_ >= kWritebackPiece) {
+    ::sync_file_range(temp_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    writtenSinceSync_ = 0;
+  }
+  return true;
 }
 
 zip_int64_t ArchiveFile::commitWrite() {
   const std::string name = nameOf(path_);
+  if (!flushWrites()) {
+    discardTemp();
+    return -1;
+  }
   try {
     if (options_.finishTemp) options_.finishTemp(temp_.get());
   } catch (const std::exception& e) {
@@ -262,6 +316,7 @@ zip_int64_t ArchiveFile::commitWrite() {
 }
 
 void ArchiveFile::discardTemp() {
+  writeBuffer_.clear();
   temp_.reset();
   if (!tempPath_.empty()) {
     ::unlink(tempPath_.c_str());

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "toolkit/host/UniqueFd.h"
 
@@ -51,7 +52,9 @@ class ArchiveFile {
   zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command);
   zip_int64_t fail(int zipError, int systemError, std::string reason);
   zip_int64_t beginWrite();
+  zip_int64_t readData(void* data, zip_uint64_t length);
   zip_int64_t writeData(const void* data, zip_uint64_t length);
+  bool flushWrites();
   zip_int64_t commitWrite();
   void discardTemp();
 
@@ -59,6 +62,14 @@ class ArchiveFile {
   UniqueFd fd_;
   struct stat status_ {};
   zip_uint64_t readOffset_ = 0;
+  // libzip reads and writes in pieces of a few KiB; these turn them into a
+  // few system calls per MiB. The read cache holds file bytes from
+  // cacheStart_; the write buffer holds bytes not yet written to temp_.
+  std::vector<char> readCache_;
+  std::size_t cached_ = 0;  // how many of readCache_'s bytes hold the file's
+  zip_uint64_t cacheStart_ = 0;
+  std::vector<char> writeBuffer_;
+  zip_uint64_t writtenSinceSync_ = 0;
   UniqueFd temp_;
   std::filesystem::path tempPath_;
   CommitOptions options_;

@@ -58,4 +58,18 @@ std::optional<MarkPlace> markPlace(const CentralDirectory& directory) {
   return place;
 }
 
+FoundMark findMark(const CentralDirectory& directory) {
+  FoundMark mark;
+  int fields = 0;
+  forEachMarkField(directory, [&](std::uint64_t entry, std::size_t at, std::size_t length) {
+    if (entry != 0) return;
+    ++fields;
+    mark.field.assign(directory.bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                      directory.bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+  });
+  mark.present = fields > 0;
+  if (fields > 1) mark.field.clear();  // an empty field reads as unreadable
+  return mark;
+}
+
 }  // namespace qel::zip

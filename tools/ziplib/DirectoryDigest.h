@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ziplib/Mark.h"
 #include "ziplib/ZipBytes.h"
@@ -24,5 +25,13 @@ struct MarkPlace {
   std::size_t length = 0;
 };
 std::optional<MarkPlace> markPlace(const CentralDirectory& directory);
+
+// The mark field of the directory's first entry; empty when there is none.
+// More than one counts as unreadable.
+struct FoundMark {
+  bool present = false;
+  std::vector<unsigned char> field;
+};
+FoundMark findMark(const CentralDirectory& directory);
 
 }  // namespace qel::zip

@@ -100,7 +100,7 @@ EndRecord findEndRecord(int fd, std::uint64_t fileSize, const std::string& label
   // them to a directory the tools never looked at.
   if (firstSignature(bytes, *found + 1) != std::string_view::npos)
     throw misleadingArchive(label, "its comment holds another end record, which other ZIP readers take for the archive's end");
-  return EndRecord{tailStart + *found, le16(tail.data() + *found + 20)};
+  return EndRecord{tailStart + *found, le16(tail.data() + *found + 20), std::string(bytes.substr(*found))};
 }
 
 void checkComment(std::string_view comment) {
@@ -117,15 +117,21 @@ void checkComment(std::string_view comment) {
 void replaceComment(int fd, const struct stat& status, std::string_view comment, bool keepDate,
                     const std::string& label, std::optional<std::string_view> expectedOld) {
   checkComment(comment);
+  const EndRecord record = findEndRecord(fd, static_cast<std::uint64_t>(status.st_size), label);
+  if (expectedOld && std::string_view(record.bytes).substr(kRecordSize, record.commentLength) != *expectedOld)
+    throw ToolError(label + ": the archive's end record is ambiguous; not changed");
+  replaceComment(fd, status, comment, keepDate, label, record);
+}
+
+void replaceComment(int fd, const struct stat& status, std::string_view comment, bool keepDate,
+                    const std::string& label, const EndRecord& record) {
+  checkComment(comment);
   const auto oldSize = static_cast<std::uint64_t>(status.st_size);
-  const EndRecord record = findEndRecord(fd, oldSize, label);
   const std::uint64_t commentAt = record.offset + kRecordSize;
   const std::uint64_t newSize = commentAt + comment.size();
-
-  std::vector<char> oldTail(static_cast<std::size_t>(oldSize - record.offset));
-  if (!readAt(fd, oldTail.data(), oldTail.size(), record.offset)) throw ToolError(label + ": cannot read: " + systemText(errno));
-  if (expectedOld && std::string_view(oldTail.data() + kRecordSize, record.commentLength) != *expectedOld)
-    throw ToolError(label + ": the archive's end record is ambiguous; not changed");
+  // What the undo puts back: the record and everything after it, as found.
+  const std::string& oldTail = record.bytes;
+  if (record.offset + oldTail.size() != oldSize) throw ToolError(label + ": the archive changed while PKZIP worked; not changed");
 
   auto restore = [&](int error, const std::string& what) {
     writeAt(fd, oldTail.data(), oldTail.size(), record.offset);

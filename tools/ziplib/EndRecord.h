@@ -17,6 +17,7 @@ inline constexpr std::size_t kMaxComment = 65535;
 struct EndRecord {
   std::uint64_t offset = 0;  // where the record's signature starts
   std::uint16_t commentLength = 0;
+  std::string bytes;  // from the record's signature to the end of the file, as read
 };
 
 // Finds the archive's end record: the last one in the file, with its comment
@@ -36,5 +37,10 @@ void checkComment(std::string_view comment);
 // one is refused: the two would disagree about where the archive ends.
 void replaceComment(int fd, const struct stat& status, std::string_view comment, bool keepDate,
                     const std::string& label, std::optional<std::string_view> expectedOld = std::nullopt);
+
+// The same, with the end record already found on this file (of this status),
+// so that the archive's tail is read once.
+void replaceComment(int fd, const struct stat& status, std::string_view comment, bool keepDate,
+                    const std::string& label, const EndRecord& record);
 
 }  // namespace qel::zip

@@ -83,6 +83,7 @@ HeaderSummary checkLocalHeaders(int fd, std::uint64_t fileSize, const std::strin
     if (dataStart > directory.offset || compressed > directory.offset - dataStart)
       reader.damaged(shown + " runs into the directory");
     spans.push_back(Span{offset, dataStart + compressed, shown});
+    summary.data.push_back(DataSpan{dataStart, compressed});
   }
   // Members that share bytes (one stream listed under many names) let a
   // small archive unpack to any size; no archiver writes them.

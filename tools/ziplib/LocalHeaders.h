@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "ziplib/MemberData.h"
+
 namespace qel::zip {
 
 // A Unicode Path field (0x7075) gives readers that know it another name
@@ -25,6 +27,7 @@ struct NameClaim {
 struct HeaderSummary {
   std::uint64_t entries = 0;  // as the directory counts them
   std::vector<NameClaim> unicodeNames;
+  std::vector<DataSpan> data;  // each entry's compressed data, in directory order
 };
 
 // Throws ToolError ("LABEL: damaged ZIP archive (...)") when a member's

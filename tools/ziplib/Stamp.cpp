@@ -3,7 +3,11 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <exception>
+#include <optional>
+#include <thread>
 
 #include "ziplib/DirectoryDigest.h"
 #include "ziplib/ToolError.h"
@@ -17,6 +21,45 @@ MemberFacts factsOf(const Archive& archive, const Member& member) {
     return true;
   });
   return MemberFacts{member.rawName, member.size, digest.finish()};
+}
+
+std::vector<MemberFacts> factsOf(const Archive& archive, const std::vector<Member>& members) {
+  std::vector<MemberFacts> facts(members.size());
+  std::vector<char> done(members.size(), 0);  // not vector<bool>: each thread writes its own bytes
+  std::vector<std::exception_ptr> errors(members.size());
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  // Members are taken in order and every member taken is finished, so when
+  // one fails every earlier one has been read: the first damaged member is
+  // the one named, as in a reading one by one.
+  auto work = [&] {
+    ReadBuffers buffers;
+    for (std::size_t i = next++; i < members.size() && !failed; i = next++) {
+      try {
+        ContentDigest digest;
+        const bool read = archive.readDirectly(members[i], buffers, [&](std::string_view bytes) {
+          digest.add(bytes);
+          return true;
+        });
+        if (!read) continue;  // libzip's, below, in this thread
+        facts[i] = MemberFacts{members[i].rawName, members[i].size, digest.finish()};
+        done[i] = 1;
+      } catch (...) {
+        errors[i] = std::current_exception();
+        failed = true;
+      }
+    }
+  };
+  {
+    std::optional<std::jthread> helper;
+    if (std::thread::hardware_concurrency() > 1 && members.size() > 1) helper.emplace(work);
+    work();
+  }
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (errors[i]) std::rethrow_exception(errors[i]);
+    if (!done[i]) facts[i] = factsOf(archive, members[i]);
+  }
+  return facts;
 }
 
 FoundMark findMark(const Archive& archive) {

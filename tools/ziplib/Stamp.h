@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ziplib/Archive.h"
+#include "ziplib/DirectoryDigest.h"
 #include "ziplib/Mark.h"
 
 namespace qel::zip {
@@ -15,12 +16,13 @@ namespace qel::zip {
 // Reads the member through (CRC checked) for the facts the mark covers.
 MemberFacts factsOf(const Archive& archive, const Member& member);
 
+// The same for many members, in their order, two at a time where the
+// machine has the cores (hashing is most of a stamp's work). A damaged
+// member throws as the first damaged one would when read one by one.
+std::vector<MemberFacts> factsOf(const Archive& archive, const std::vector<Member>& members);
+
 // The mark field in the central directory entry of the archive's first
-// member; empty when there is none. More than one counts as unreadable.
-struct FoundMark {
-  bool present = false;
-  std::vector<unsigned char> field;
-};
+// member (see FoundMark).
 FoundMark findMark(const Archive& archive);
 
 // Drops every mark field from every member, central and local.

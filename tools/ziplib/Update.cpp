@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "ziplib/AddedFile.h"
 #include "ziplib/Archive.h"
 #include "ziplib/EndRecord.h"
 #include "ziplib/MemberNames.h"
@@ -20,86 +21,61 @@
 namespace qel::zip {
 namespace {
 
-struct LoadedFile {
-  std::string memberName;
-  std::string bytes;  // held until the archive is written: libzip reads it then
-  struct stat status {};
-};
-
-LoadedFile load(const FileToAdd& file) {
-  const std::string name = shownName(file.host.filename().string());
-  // Non-blocking: a FIFO is refused as "not a file" instead of waiting.
-  UniqueFd fd(::open(file.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!fd) throw ToolError(name + (errno == ENOENT ? ": file not found" : ": cannot read: " + systemText(errno)));
-  LoadedFile loaded{file.memberName, {}, {}};
-  if (::fstat(fd.get(), &loaded.status) != 0 || !S_ISREG(loaded.status.st_mode))
-    throw ToolError(name + ": not a file");
-  loaded.bytes.reserve(static_cast<std::size_t>(loaded.status.st_size));
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw ToolError(name + ": cannot read: " + systemText(errno));
-    if (got == 0) break;
-    loaded.bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  return loaded;
-}
+using AddedFiles = std::vector<std::unique_ptr<AddedFile>>;
 
 // The later of two files stored under the same name wins, as it would have
 // replaced the earlier one.
-std::vector<LoadedFile> loadAll(const std::vector<FileToAdd>& files) {
-  std::vector<LoadedFile> loaded;
+AddedFiles openAll(const std::vector<FileToAdd>& files) {
+  AddedFiles opened;
   for (const FileToAdd& file : files) {
-    LoadedFile next = load(file);
+    auto next = std::make_unique<AddedFile>(file.host, file.memberName);
     Member probe;
-    probe.rawName = probe.utf8Name = probe.dosName = next.memberName;
-    std::erase_if(loaded, [&](const LoadedFile& earlier) { return namesMember(earlier.memberName, probe); });
-    loaded.push_back(std::move(next));
+    probe.rawName = probe.utf8Name = probe.dosName = next->memberName();
+    std::erase_if(opened, [&](const std::unique_ptr<AddedFile>& earlier) { return namesMember(earlier->memberName(), probe); });
+    opened.push_back(std::move(next));
   }
-  return loaded;
+  return opened;
 }
 
 [[noreturn]] void zipFailure(const Archive& archive, const std::string& what) {
   throw ToolError(archive.label() + ": " + what + ": " + zip_strerror(archive.zip()));
 }
 
-void store(const Archive& archive, const LoadedFile& file, std::optional<zip_uint64_t> replacing,
-           const std::string& oldName) {
+void store(const Archive& archive, AddedFile& file, std::optional<zip_uint64_t> replacing, const std::string& oldName) {
   zip_t* zip = archive.zip();
-  zip_source_t* source = zip_source_buffer(zip, file.bytes.data(), file.bytes.size(), 0);
-  if (source == nullptr) zipFailure(archive, "cannot add " + shownName(file.memberName));
+  zip_source_t* source = file.makeSource();
+  if (source == nullptr) zipFailure(archive, "cannot add " + shownName(file.memberName()));
   zip_uint64_t index = 0;
   if (replacing) {
     if (zip_file_replace(zip, *replacing, source, 0) != 0) {
       zip_source_free(source);
-      zipFailure(archive, "cannot replace " + shownName(file.memberName));
+      zipFailure(archive, "cannot replace " + shownName(file.memberName()));
     }
     index = *replacing;
-    if (oldName != file.memberName && zip_file_rename(zip, index, file.memberName.c_str(), ZIP_FL_ENC_GUESS) != 0)
+    if (oldName != file.memberName() && zip_file_rename(zip, index, file.memberName().c_str(), ZIP_FL_ENC_GUESS) != 0)
       zipFailure(archive, "cannot rename " + shownName(oldName));
   } else {
-    const zip_int64_t added = zip_file_add(zip, file.memberName.c_str(), source, ZIP_FL_ENC_GUESS);
+    const zip_int64_t added = zip_file_add(zip, file.memberName().c_str(), source, ZIP_FL_ENC_GUESS);
     if (added < 0) {
       zip_source_free(source);
-      zipFailure(archive, "cannot add " + shownName(file.memberName));
+      zipFailure(archive, "cannot add " + shownName(file.memberName()));
     }
     index = static_cast<zip_uint64_t>(added);
   }
-  const zip_uint32_t unixMode = S_IFREG | (file.status.st_mode & 0777);
-  const zip_uint32_t dosReadOnly = (file.status.st_mode & S_IWUSR) ? 0 : 1;
+  const zip_uint32_t unixMode = S_IFREG | (file.status().st_mode & 0777);
+  const zip_uint32_t dosReadOnly = (file.status().st_mode & S_IWUSR) ? 0 : 1;
   if (zip_set_file_compression(zip, index, ZIP_CM_DEFLATE, 0) != 0 ||
-      zip_file_set_mtime(zip, index, file.status.st_mtime, 0) != 0 ||
+      zip_file_set_mtime(zip, index, file.status().st_mtime, 0) != 0 ||
       zip_file_set_external_attributes(zip, index, 0, ZIP_OPSYS_UNIX, (unixMode << 16) | dosReadOnly) != 0)
-    zipFailure(archive, "cannot add " + shownName(file.memberName));
+    zipFailure(archive, "cannot add " + shownName(file.memberName()));
 }
 
-std::uint64_t expectedSize(const Archive& archive, const std::vector<LoadedFile>& files,
+std::uint64_t expectedSize(const Archive& archive, const AddedFiles& files,
                            const std::optional<std::string>& comment) {
   // Deflate never grows data by more than a few bytes per 16 KiB block; the
   // margin also covers new headers and the mark.
   std::uint64_t bytes = static_cast<std::uint64_t>(archive.file().status().st_size) + 4096;
-  for (const LoadedFile& file : files) bytes += file.bytes.size() + file.bytes.size() / 100 + 1024;
+  for (const auto& file : files) bytes += file->size() + file->size() / 100 + 1024;
   if (comment) bytes += comment->size();
   return bytes;
 }
@@ -117,12 +93,12 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
       throw ToolError(shownName(name) + ": no such member in " + archive.label() + "; not changed");
   }
 
-  const std::vector<LoadedFile> files = loadAll(request.add);
+  const AddedFiles files = openAll(request.add);
   std::vector<std::optional<std::size_t>> replaces(files.size());
   std::vector<bool> replaced(members.size(), false);
   for (std::size_t f = 0; f < files.size(); ++f) {
     Member probe;
-    probe.rawName = probe.utf8Name = probe.dosName = files[f].memberName;
+    probe.rawName = probe.utf8Name = probe.dosName = files[f]->memberName();
     for (std::size_t i = 0; i < members.size(); ++i) {
       if (gone[i] || !namesMember(members[i].rawName, probe)) continue;
       if (!replaces[f]) {
@@ -142,16 +118,14 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
   // The facts come first: libzip reads only members that are not yet changed.
   std::vector<MemberFacts> facts;
   if (stamper != nullptr) {
+    std::vector<Member> keptMembers;
     for (std::size_t i = 0; i < members.size(); ++i) {
       if (members[i].encrypted && !gone[i] && !replaced[i])
         throw ToolError(members[i].shownName + ": an encrypted member cannot be stamped; not changed");
-      if (!gone[i] && !replaced[i]) facts.push_back(factsOf(archive, members[i]));
+      if (!gone[i] && !replaced[i]) keptMembers.push_back(members[i]);
     }
-    for (const LoadedFile& file : files) {
-      ContentDigest digest;
-      digest.add(file.bytes);
-      facts.push_back(MemberFacts{file.memberName, file.bytes.size(), digest.finish()});
-    }
+    facts = factsOf(archive, keptMembers);
+    for (const auto& file : files) facts.push_back(MemberFacts{file->memberName(), file->size(), file->digest()});
   }
 
   for (std::size_t i = 0; i < members.size(); ++i) {
@@ -164,7 +138,7 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
       index = members[*replaces[f]].index;
       oldName = members[*replaces[f]].rawName;
     }
-    store(archive, files[f], index, oldName);
+    store(archive, *files[f], index, oldName);
   }
   removeMarks(archive);
   // The mark covers the directory as written, so it is signed last, on the
@@ -186,7 +160,15 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
     }
     if (mark) mark->sign(fd, label);
   };
-  archive.commit(std::move(options));
+  try {
+    archive.commit(std::move(options));
+  } catch (const ToolError&) {
+    // libzip knows only that a source failed; the file says what happened.
+    for (const auto& file : files) {
+      if (!file->failure().empty()) throw ToolError(file->failure());
+    }
+    throw;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "ziplib/EndRecord.h"
 #include "ziplib/ToolError.h"
@@ -38,14 +39,19 @@ std::string ByteReader::at(std::uint64_t offset, std::uint64_t length, const cha
 }
 
 CentralDirectory readCentralDirectory(const ByteReader& reader, int fd, std::uint64_t fileSize) {
-  std::uint64_t endOffset = 0;
+  std::optional<EndRecord> record;
   try {
-    endOffset = findEndRecord(fd, fileSize, reader.label()).offset;
+    record = findEndRecord(fd, fileSize, reader.label());
   } catch (const ToolError& error) {
     if (error.status() == kExitMarkBroken) throw;
     reader.damaged("its end record is not at its end");
   }
-  const std::string end = reader.at(endOffset, 22, "the end record");
+  return readCentralDirectory(reader, *record);
+}
+
+CentralDirectory readCentralDirectory(const ByteReader& reader, const EndRecord& record) {
+  const std::uint64_t endOffset = record.offset;
+  const std::string_view end = record.bytes;
   std::uint64_t entries = le(end, 10, 2);
   std::uint64_t size = le(end, 12, 4);
   std::uint64_t offset = le(end, 16, 4);

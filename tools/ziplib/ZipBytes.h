@@ -46,6 +46,10 @@ struct CentralDirectory {
 // findEndRecord) when another reader would find another one.
 CentralDirectory readCentralDirectory(const ByteReader& reader, int fd, std::uint64_t fileSize);
 
+struct EndRecord;
+// The same from an end record already found, whose bytes are not read again.
+CentralDirectory readCentralDirectory(const ByteReader& reader, const EndRecord& record);
+
 // Calls visit(id, offset of the field's data in block, data length) for each
 // well-formed extra field of block, in order.
 void forEachExtraField(std::string_view block,

@@ -9,32 +9,10 @@
 
 #include "toolkit/dos/DirectoryListing.h"
 #include "toolkit/dos/DosNames.h"
+#include "toolkit/dos/DosText.h"
 
 namespace qel {
 namespace {
-
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-// Splits "C:\BBS\*.ZIP" into "C:\BBS" and "*.ZIP"; keeps the separator of a
-// root ("C:\*.*" -> "C:\"). An empty directory part means the current one.
-void splitPattern(std::string_view pattern, std::string& directory, std::string_view& name) {
-  std::size_t cut = std::string_view::npos;
-  for (std::size_t i = pattern.size(); i-- > 0;) {
-    if (isSeparator(pattern[i])) {
-      cut = i;
-      break;
-    }
-  }
-  if (cut == std::string_view::npos) {
-    const bool drive = pattern.size() >= 2 && pattern[1] == ':';
-    directory = drive ? std::string(pattern.substr(0, 2)) : std::string(".");
-    name = pattern.substr(drive ? 2 : 0);
-    return;
-  }
-  const bool root = cut == 0 || (cut == 2 && pattern[1] == ':');
-  directory = std::string(pattern.substr(0, root ? cut + 1 : cut));
-  name = pattern.substr(cut + 1);
-}
 
 std::uint8_t attributesOf(const std::string& hostName, const struct stat& info) {
   std::uint8_t attributes = 0;
@@ -94,7 +72,7 @@ void FINDFIRST(const DosFs& fs, std::string_view pattern, SearchRecord& record, 
   result = 1;
   std::string directoryText;
   std::string_view nameText;
-  splitPattern(pattern, directoryText, nameText);
+  dos::splitAtLastSeparator(pattern, directoryText, nameText);
   const auto mask = dos::canonicalDosName(nameText, true);
   if (!mask) return;
   int drive = -1;

@@ -11,4 +11,17 @@ std::string upper(std::string_view text) {
   return out;
 }
 
+void splitAtLastSeparator(std::string_view path, std::string& directory, std::string_view& name) {
+  const std::size_t cut = path.find_last_of("\\/");
+  if (cut == std::string_view::npos) {
+    const bool drive = path.size() >= 2 && path[1] == ':';
+    directory = drive ? std::string(path.substr(0, 2)) : std::string(".");
+    name = path.substr(drive ? 2 : 0);
+    return;
+  }
+  const bool root = cut == 0 || (cut == 2 && path[1] == ':');
+  directory = std::string(path.substr(0, root ? cut + 1 : cut));
+  name = path.substr(cut + 1);
+}
+
 }  // namespace qel::dos

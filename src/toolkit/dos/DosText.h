@@ -9,4 +9,9 @@ namespace qel::dos {
 // Upper-cases a-z only, as DOS does.
 std::string upper(std::string_view text);
 
+// Splits a path with a name or pattern at its last "\\" or "/":
+// "C:\\DIR\\*.*" gives "C:\\DIR" and "*.*"; a root keeps its separator
+// ("C:\\*.ZIP" gives "C:\\"), and a bare "C:NAME" or "NAME" gives "C:" or ".".
+void splitAtLastSeparator(std::string_view path, std::string& directory, std::string_view& name);
+
 }  // namespace qel::dos

@@ -9,30 +9,14 @@
 #include "toolkit/dos/DirectoryListing.h"
 #include "toolkit/dos/DosErrors.h"
 #include "toolkit/dos/DosNames.h"
+#include "toolkit/dos/DosText.h"
 
 namespace qel {
-namespace {
-
-// "C:\DIR\*.*" -> "C:\DIR" and "*.*"; a root keeps its separator.
-void splitAtLastSeparator(std::string_view pattern, std::string& directory, std::string_view& name) {
-  const std::size_t cut = pattern.find_last_of("\\/");
-  if (cut == std::string_view::npos) {
-    const bool drive = pattern.size() >= 2 && pattern[1] == ':';
-    directory = drive ? std::string(pattern.substr(0, 2)) : std::string(".");
-    name = pattern.substr(drive ? 2 : 0);
-    return;
-  }
-  const bool root = cut == 0 || (cut == 2 && pattern[1] == ':');
-  directory = std::string(pattern.substr(0, root ? cut + 1 : cut));
-  name = pattern.substr(cut + 1);
-}
-
-}  // namespace
 
 void DELETEFILES(const DosFs& fs, std::string_view pattern, int& errorCode) {
   std::string directoryText;
   std::string_view nameText;
-  splitAtLastSeparator(pattern, directoryText, nameText);
+  dos::splitAtLastSeparator(pattern, directoryText, nameText);
   int drive = -1;
   std::filesystem::path directory;
   const auto mask = dos::canonicalDosName(nameText, true);

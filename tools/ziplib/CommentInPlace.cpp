@@ -1,0 +1,63 @@
+// The in-place comment change, from the archive's raw bytes.
+#include "ziplib/CommentInPlace.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "toolkit/host/UniqueFd.h"
+#include "ziplib/DirectoryDigest.h"
+#include "ziplib/EndRecord.h"
+#include "ziplib/Mark.h"
+#include "ziplib/ShownName.h"
+#include "ziplib/ToolError.h"
+#include "ziplib/ZipBytes.h"
+
+namespace qel::zip {
+namespace {
+
+struct Signed {
+  EndRecord record;
+  PublicKey signer{};
+};
+
+// The end record of an archive whose directory a version 2 mark was made
+// for, and the mark's key; nothing when the archive is anything else, damaged
+// included: the rewrite then finds and names what is wrong.
+std::optional<Signed> signedDirectory(const ArchiveFile& file, const std::string& label) {
+  try {
+    const auto size = static_cast<std::uint64_t>(file.status().st_size);
+    EndRecord record = findEndRecord(file.fd(), size, label);
+    const CentralDirectory directory = readCentralDirectory(ByteReader(file.fd(), size, label), record);
+    const FoundMark mark = findMark(directory);
+    if (!mark.present) return std::nullopt;
+    const MarkReport report = readMark(mark.field);
+    if (report.state != MarkState::Verified || !markFitsDirectory(mark.field, directoryDigest(directory)))
+      return std::nullopt;
+    return Signed{std::move(record), report.publicKey};
+  } catch (const ToolError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+bool setCommentKeepingMark(const ArchiveFile& file, const std::string& comment, bool keepDate, Stamper& stamper) {
+  const std::string label = shownName(file.path().filename().string());
+  const std::optional<Signed> found = signedDirectory(file, label);
+  // The key is loaded only for a mark that holds: a damaged archive is refused
+  // by the rewrite before any key is created.
+  if (!found || found->signer != stamper.key().publicKey()) return false;
+  // The members' contents are not read, so the mark is kept, not vouched for.
+  UniqueFd fd(::open(file.path().c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  struct stat status {};
+  if (!fd || ::fstat(fd.get(), &status) != 0) throw ToolError(label + ": cannot open: " + systemText(errno));
+  if (status.st_dev != file.status().st_dev || status.st_ino != file.status().st_ino || status.st_size != file.status().st_size)
+    throw ToolError(label + ": the archive was replaced while PKZIP worked; not changed");
+  replaceComment(fd.get(), status, comment, keepDate, label, found->record);
+  return true;
+}
+
+}  // namespace qel::zip
