@@ -153,16 +153,13 @@ void Archive::read(const Member& member, const std::function<bool(std::string_vi
   if (crc != member.crc) throw ToolError(member.shownName + ": CRC error, the member is damaged");
 }
 
-bool Archive::readsDirectly(const Member& member) const {
-  // A member as it was opened: its data lies where its local header was
-  // checked to put it, and its directory entry still states its sizes.
-  return !member.encrypted && member.index < data_.size() && data_[member.index].length == member.compressedSize &&
-         readableDirectly(member.method);
-}
-
 bool Archive::readDirectly(const Member& member, ReadBuffers& buffers,
                            const std::function<bool(std::string_view)>& sink) const {
-  if (!readsDirectly(member)) return false;
+  // A member as it was opened: its data lies where its local header was
+  // checked to put it, and its directory entry still states its sizes.
+  if (member.encrypted || member.index >= data_.size() || data_[member.index].length != member.compressedSize ||
+      !readableDirectly(member.method))
+    return false;
   readMemberData(file_->fd(), data_[member.index], ExpectedData{member.shownName, member.method, member.size, member.crc},
                  buffers, sink);
   return true;

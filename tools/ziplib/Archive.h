@@ -61,8 +61,6 @@ class Archive {
   // caller's buffers: safe to call from several threads at once. Returns
   // false, reading nothing, for any other member.
   bool readDirectly(const Member& member, ReadBuffers& buffers, const std::function<bool(std::string_view)>& sink) const;
-  // Whether readDirectly would read the member.
-  bool readsDirectly(const Member& member) const;
 
   // Writes the changes made through zip() and replaces the archive.
   void commit(CommitOptions options);

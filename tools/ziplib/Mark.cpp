@@ -113,10 +113,6 @@ std::vector<unsigned char> makeMark(const SigningKey& key, std::string_view boar
   return field;
 }
 
-std::size_t markLength(std::string_view boardName) {
-  return kFixedSize + std::min(boardName.size(), kMaxBoardName) + Digest{}.size();
-}
-
 MarkReport readMark(std::span<const unsigned char> field) {
   MarkReport report;
   if (field.size() < kFixedSize || std::string_view(reinterpret_cast<const char*>(field.data()), 4) != kMagic)

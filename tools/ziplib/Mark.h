@@ -60,11 +60,6 @@ Digest membersDigest(std::vector<MemberFacts> members);
 std::vector<unsigned char> makeMark(const SigningKey& key, std::string_view boardName, std::int64_t signedAt,
                                     const Digest& members, const Digest& directory);
 
-// The length of the field makeMark gives for this board name, so that its
-// place can be kept before the key is loaded (a refused change then creates
-// no key).
-std::size_t markLength(std::string_view boardName);
-
 enum class MarkState { Missing, Broken, Verified };
 
 struct MarkReport {

@@ -3,8 +3,11 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <exception>
+#include <optional>
+#include <thread>
 
 #include "ziplib/DirectoryDigest.h"
 #include "ziplib/ToolError.h"
@@ -20,60 +23,43 @@ MemberFacts factsOf(const Archive& archive, const Member& member) {
   return MemberFacts{member.rawName, member.size, digest.finish()};
 }
 
-MemberReading::MemberReading(const Archive& archive, std::vector<Member> members)
-    : archive_(archive),
-      members_(std::move(members)),
-      facts_(members_.size()),
-      done_(members_.size(), 0),
-      errors_(members_.size()) {
-  // A damaged one among these stops nothing: an earlier member read in the
-  // background may be damaged too, and it is the one to name.
-  for (std::size_t i = 0; i < members_.size(); ++i) {
-    if (archive_.readsDirectly(members_[i])) continue;
-    try {
-      facts_[i] = factsOf(archive_, members_[i]);
-    } catch (...) {
-      errors_[i] = std::current_exception();
-    }
-    done_[i] = 1;
-  }
-  const unsigned threads = std::thread::hardware_concurrency() > 1 && members_.size() > 1 ? 2 : 1;
-  for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { work(); });
-}
-
-MemberReading::~MemberReading() {
-  stopping_ = true;
-  threads_.clear();  // joins
-}
-
-void MemberReading::work() {
+std::vector<MemberFacts> factsOf(const Archive& archive, const std::vector<Member>& members) {
+  std::vector<MemberFacts> facts(members.size());
+  std::vector<char> done(members.size(), 0);  // not vector<bool>: each thread writes its own bytes
+  std::vector<std::exception_ptr> errors(members.size());
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
   // Members are taken in order and every member taken is finished, so when
   // one fails every earlier one has been read: the first damaged member is
   // the one named, as in a reading one by one.
-  ReadBuffers buffers;
-  for (std::size_t i = next_++; i < members_.size() && !failed_ && !stopping_; i = next_++) {
-    if (done_[i]) continue;
-    try {
-      ContentDigest digest;
-      archive_.readDirectly(members_[i], buffers, [&](std::string_view bytes) {
-        digest.add(bytes);
-        return true;
-      });
-      facts_[i] = MemberFacts{members_[i].rawName, members_[i].size, digest.finish()};
-    } catch (...) {
-      errors_[i] = std::current_exception();
-      failed_ = true;
+  auto work = [&] {
+    ReadBuffers buffers;
+    for (std::size_t i = next++; i < members.size() && !failed; i = next++) {
+      try {
+        ContentDigest digest;
+        const bool read = archive.readDirectly(members[i], buffers, [&](std::string_view bytes) {
+          digest.add(bytes);
+          return true;
+        });
+        if (!read) continue;  // libzip's, below, in this thread
+        facts[i] = MemberFacts{members[i].rawName, members[i].size, digest.finish()};
+        done[i] = 1;
+      } catch (...) {
+        errors[i] = std::current_exception();
+        failed = true;
+      }
     }
-    done_[i] = 1;
+  };
+  {
+    std::optional<std::jthread> helper;
+    if (std::thread::hardware_concurrency() > 1 && members.size() > 1) helper.emplace(work);
+    work();
   }
-}
-
-const std::vector<MemberFacts>& MemberReading::finish() {
-  threads_.clear();  // joins
-  for (std::size_t i = 0; i < members_.size(); ++i) {
-    if (errors_[i]) std::rethrow_exception(errors_[i]);
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (errors[i]) std::rethrow_exception(errors[i]);
+    if (!done[i]) facts[i] = factsOf(archive, members[i]);
   }
-  return facts_;
+  return facts;
 }
 
 FoundMark findMark(const Archive& archive) {
@@ -119,6 +105,8 @@ bool markStillFits(const Archive& archive, const FoundMark& mark, const PublicKe
   return report.state == MarkState::Verified && report.publicKey == key &&
          markFitsDirectory(mark.field, directoryDigest(directoryOf(archive.file().fd(), archive.label())));
 }
+
+std::vector<unsigned char> PendingMark::placeholder() const { return makeMark(*key, boardName, signedAt, members, Digest{}); }
 
 void PendingMark::sign(int fd, const std::string& label) const {
   const CentralDirectory directory = directoryOf(fd, label);

@@ -2,12 +2,9 @@
 // on the first member, replacing it, and judging it.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <exception>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ziplib/Archive.h"
@@ -19,37 +16,10 @@ namespace qel::zip {
 // Reads the member through (CRC checked) for the facts the mark covers.
 MemberFacts factsOf(const Archive& archive, const Member& member);
 
-// The same for many members, read in the background while the new archive
-// is written (hashing is most of a stamp's work, and the two overlap), two
-// at a time where the machine has the cores. The members that only libzip
-// can read are read at once, in the constructor: libzip is not shared
-// between threads. The object must not outlive the archive, nor the
-// archive's file be replaced before finish().
-class MemberReading {
- public:
-  MemberReading(const Archive& archive, std::vector<Member> members);
-  ~MemberReading();  // stops taking members, and waits for those taken
-  MemberReading(const MemberReading&) = delete;
-  MemberReading& operator=(const MemberReading&) = delete;
-
-  // Waits for the reading; the facts in the members' order. A damaged
-  // member throws as the first damaged one would when read one by one, and
-  // again at every later call.
-  const std::vector<MemberFacts>& finish();
-
- private:
-  void work();
-
-  const Archive& archive_;
-  std::vector<Member> members_;
-  std::vector<MemberFacts> facts_;
-  std::vector<char> done_;  // not vector<bool>: each thread writes its own bytes
-  std::vector<std::exception_ptr> errors_;
-  std::atomic<std::size_t> next_{0};
-  std::atomic<bool> failed_{false};
-  std::atomic<bool> stopping_{false};
-  std::vector<std::jthread> threads_;
-};
+// The same for many members, in their order, two at a time where the
+// machine has the cores (hashing is most of a stamp's work). A damaged
+// member throws as the first damaged one would when read one by one.
+std::vector<MemberFacts> factsOf(const Archive& archive, const std::vector<Member>& members);
 
 // The mark field in the central directory entry of the archive's first
 // member (see FoundMark).
@@ -76,6 +46,8 @@ struct PendingMark {
   std::int64_t signedAt = 0;
   Digest members{};
 
+  // The placeholder to put on the first member before writing.
+  std::vector<unsigned char> placeholder() const;
   // Signs the written archive on fd: its placeholder gets the real mark.
   void sign(int fd, const std::string& label) const;
 };

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
-#include <exception>
-#include <optional>
 
 #include "ziplib/AddedFile.h"
 #include "ziplib/Archive.h"
@@ -117,12 +115,8 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
     throw ToolError(archive.label() + (members.empty() ? ": the archive has no members; not changed"
                                                        : ": that would delete every member; not changed"));
 
-  // The kept members are read for the mark while the new archive is
-  // written: a damaged one fails the change before the rename, and the
-  // temporary file goes. The reading starts before any change through
-  // libzip, which reads only members not yet changed.
-  std::optional<MemberReading> reading;
-  std::vector<MemberFacts> addedFacts;
+  // The facts come first: libzip reads only members that are not yet changed.
+  std::vector<MemberFacts> facts;
   if (stamper != nullptr) {
     std::vector<Member> keptMembers;
     for (std::size_t i = 0; i < members.size(); ++i) {
@@ -130,8 +124,8 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
         throw ToolError(members[i].shownName + ": an encrypted member cannot be stamped; not changed");
       if (!gone[i] && !replaced[i]) keptMembers.push_back(members[i]);
     }
-    reading.emplace(archive, std::move(keptMembers));
-    for (const auto& file : files) addedFacts.push_back(MemberFacts{file->memberName(), file->size(), file->digest()});
+    facts = factsOf(archive, keptMembers);
+    for (const auto& file : files) facts.push_back(MemberFacts{file->memberName(), file->size(), file->digest()});
   }
 
   for (std::size_t i = 0; i < members.size(); ++i) {
@@ -148,44 +142,27 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
   }
   removeMarks(archive);
   // The mark covers the directory as written, so it is signed last, on the
-  // written file, in the place a blank field of its length kept for it. The
-  // key is loaded only then, once every member has been found sound.
-  if (stamper != nullptr)
-    putMark(archive, archive.members().front().index, std::vector<unsigned char>(markLength(stamper->boardName()), 0));
+  // written file, in the place a placeholder of its length kept for it.
+  std::optional<PendingMark> mark;
+  if (stamper != nullptr) {
+    mark = PendingMark{&stamper->key(), stamper->boardName(), std::time(nullptr), membersDigest(facts)};
+    putMark(archive, archive.members().front().index, mark->placeholder());
+  }
 
   CommitOptions options;
   options.keepDate = request.keepDate;
   options.expectedBytes = expectedSize(archive, files, request.comment);
-  // What went wrong in the last touch, thrown again as it was (with its exit
-  // status) once libzip has given up. The references are to this frame,
-  // which the commit does not outlive.
-  std::exception_ptr finishing;
-  options.finishTemp = [&, label = archive.label()](int fd) {
-    try {
-      std::optional<PendingMark> mark;
-      if (stamper != nullptr) {
-        std::vector<MemberFacts> facts = reading->finish();
-        facts.insert(facts.end(), addedFacts.begin(), addedFacts.end());
-        mark = PendingMark{&stamper->key(), stamper->boardName(), std::time(nullptr), membersDigest(std::move(facts))};
-      }
-      if (request.comment) {
-        struct stat status {};
-        if (::fstat(fd, &status) != 0) throw ToolError(label + ": " + systemText(errno));
-        replaceComment(fd, status, *request.comment, false, label);
-      }
-      if (mark) mark->sign(fd, label);
-    } catch (...) {
-      finishing = std::current_exception();
-      throw;
+  options.finishTemp = [comment = request.comment, mark, label = archive.label()](int fd) {
+    if (comment) {
+      struct stat status {};
+      if (::fstat(fd, &status) != 0) throw ToolError(label + ": " + systemText(errno));
+      replaceComment(fd, status, *comment, false, label);
     }
+    if (mark) mark->sign(fd, label);
   };
   try {
     archive.commit(std::move(options));
   } catch (const ToolError&) {
-    if (finishing) std::rethrow_exception(finishing);
-    // A damaged member is told before a failed write, as when members were
-    // read before writing began.
-    if (reading) reading->finish();
     // libzip knows only that a source failed; the file says what happened.
     for (const auto& file : files) {
       if (!file->failure().empty()) throw ToolError(file->failure());
