@@ -1,8 +1,7 @@
 // Every lie a deflated member's data can tell its directory is caught when
 // PKZIP stamps and when PKUNZIP tests, whether the member is small enough to
 // be inflated whole or large enough to be streamed in pieces: the stamp is
-// refused before the archive is replaced and leaves nothing behind, the test
-// fails, naming the member.
+// refused before anything is written, the test fails, naming the member.
 #include "ToolFixture.h"
 
 namespace qel::ziptest {
@@ -74,7 +73,7 @@ TEST_F(PkzipMemberDataTest, AnUntouchedArchiveIsStampedAndVerifies) {
   EXPECT_EQ(tool({"unzip", "-tq", "game.zip"}).status, 0);
 }
 
-TEST_F(PkzipMemberDataTest, EachLieIsRefusedLeavingNothingBehindAndFailsTheTest) {
+TEST_F(PkzipMemberDataTest, EachLieIsRefusedBeforeAnythingIsWrittenAndFailsTheTest) {
   for (const char* member : {"SMALL.TXT", "BIG.TXT", "STORED.BIN"}) {
     for (const char* how : {"crc", "states-more", "states-less", "data-cut", "data-flipped"}) {
       const std::string what = std::string(member) + ", " + how;
@@ -113,9 +112,10 @@ TEST_F(PkzipMemberDataTest, OfTwoDamagedMembersTheFirstIsNamed) {
   }
 }
 
-// Members only libzip reads (bzip2 here) are read before the others, which
-// are read while the new archive is written; the member named is still the
-// first damaged one in the archive's order, whichever way each is read.
+// Members only libzip reads (bzip2 here) are read apart from the others,
+// which are read straight from the file two at a time; the member named is
+// still the first damaged one in the archive's order, whichever way each is
+// read.
 TEST_F(PkzipMemberDataTest, MembersOnlyLibzipReadsAreCheckedAndTheFirstDamagedIsNamed) {
   constexpr const char* kMixed = R"(
 import sys, zipfile
