@@ -6,12 +6,13 @@
 #     stamped, as in QEL's run) against zip -z;
 #   - adding a small advertisement file: PKZIP -!ka (add, stamp, keep date)
 #     against zip adding the same file.
-# Each figure is the median of REPEATS timings (default 5). The commands run
+# Each figure is the median of REPEATS timings (default 6). The commands run
 # in turn, each on a fresh copy already on disk (as an upload would be), so
-# that a machine whose speed drifts slows both sides alike.
+# that a machine whose speed drifts slows both sides alike, and each goes
+# first in as many turns as the others.
 # With BEFORE=/path/to/an/older/PKZIP the older build runs in the same turns
 # and gets its own columns: a change is measured side by side with its base.
-# Usage: [SIZES="5 50 500"] [REPEATS=5] [BEFORE=PKZIP] bench/pkzip_vs_infozip.sh [BUILD_DIR]
+# Usage: [SIZES="5 50 500"] [REPEATS=6] [BEFORE=PKZIP] bench/pkzip_vs_infozip.sh [BUILD_DIR]
 #   (BUILD_DIR defaults to build/, built as a release build when missing)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,7 +24,7 @@ fi
 pkzip=$(cd "$build/tools" && pwd)/PKZIP
 before=${BEFORE:+$(realpath "$BEFORE")}
 sizes=${SIZES:-5 50 500}
-repeats=${REPEATS:-5}
+repeats=${REPEATS:-6}
 work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/pkzip-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -66,6 +67,17 @@ timed() {
   into+=($((10#$t1 - 10#$t0)))
 }
 
+# One timing of each command on its own fresh copy: a.zip for PKZIP, c.zip
+# for the older PKZIP, b.zip for zip.
+comment_ours() { timed pz "$pkzip" -!z a.zip < comment.txt; }
+comment_old() { timed bz "$before" -!z c.zip < comment.txt; }
+comment_theirs() { timed iz zip -q -z b.zip < comment.txt; }
+add_ours() { timed pa "$pkzip" -!ka a.zip BBSAD.TXT; }
+add_old() { timed ba "$before" -!ka c.zip BBSAD.TXT; }
+add_theirs() { timed ia zip -q b.zip BBSAD.TXT; }
+sides=(ours theirs)
+[[ -z $before ]] || sides+=(old)
+
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(uname -m)"
 if [[ -n $before ]]; then
   printf '%-9s %-30s %9s %9s %9s %7s %7s\n' "archive" "operation" "PKZIP ms" "before ms" "zip ms" "ratio" "before"
@@ -77,15 +89,17 @@ for total in $sizes; do
   size=$(awk -v b="$(stat -c %s "$base")" 'BEGIN { printf "%.1f", b / 1000000 }')
   cp "$base" stamped.zip && "$pkzip" -!kd stamped.zip QEL.PRO >/dev/null 2>&1
   pz=() bz=() iz=() pa=() ba=() ia=()
-  for _ in $(seq "$repeats"); do
+  for turn in $(seq "$repeats"); do
+    # The place in the turn shows in the times: the first command after the
+    # copies and the sync ran slower at 5 and 50 MB and faster at 500 MB
+    # (the later ones meet the disk still busy with the earlier ones'
+    # writes), so which one goes first rotates from turn to turn.
+    first=$((turn % ${#sides[@]}))
+    order=("${sides[@]:first}" "${sides[@]:0:first}")
     cp stamped.zip a.zip; cp "$base" b.zip; [[ -z $before ]] || cp stamped.zip c.zip; sync
-    timed pz "$pkzip" -!z a.zip < comment.txt
-    [[ -z $before ]] || timed bz "$before" -!z c.zip < comment.txt
-    timed iz zip -q -z b.zip < comment.txt
+    for side in "${order[@]}"; do "comment_$side"; done
     cp "$base" a.zip; cp "$base" b.zip; [[ -z $before ]] || cp "$base" c.zip; sync
-    timed pa "$pkzip" -!ka a.zip BBSAD.TXT
-    [[ -z $before ]] || timed ba "$before" -!ka c.zip BBSAD.TXT
-    timed ia zip -q b.zip BBSAD.TXT
+    for side in "${order[@]}"; do "add_$side"; done
   done
   rm -f a.zip b.zip c.zip
   for row in "comment: -!z vs zip -z|pz|bz|iz" "add + stamp: -!ka vs zip|pa|ba|ia"; do

@@ -84,6 +84,8 @@ TEST_F(PkzipFailureTest, ADamagedArchiveIsRefusedNamingItAndSayingItWasNotChange
     EXPECT_NE(said.find("readme.txt: CRC error"), std::string::npos) << said;
     EXPECT_NE(said.find("not changed"), std::string::npos) << said;
   }
+  // The key is loaded only once every member is found sound.
+  EXPECT_FALSE(std::filesystem::exists(keyFile()));
 }
 
 TEST_F(PkzipFailureTest, AReadOnlyArchiveIsNeverChanged) {

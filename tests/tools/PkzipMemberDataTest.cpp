@@ -112,5 +112,55 @@ TEST_F(PkzipMemberDataTest, OfTwoDamagedMembersTheFirstIsNamed) {
   }
 }
 
+// Members only libzip reads (bzip2 here) are read apart from the others,
+// which are read straight from the file two at a time; the member named is
+// still the first damaged one in the archive's order, whichever way each is
+// read.
+TEST_F(PkzipMemberDataTest, MembersOnlyLibzipReadsAreCheckedAndTheFirstDamagedIsNamed) {
+  constexpr const char* kMixed = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    z.writestr('BZ1.TXT', b'first, through libzip ' * 500, zipfile.ZIP_BZIP2)
+    z.writestr('SMALL.TXT', b'read straight from the file ' * 500, zipfile.ZIP_DEFLATED)
+    z.writestr('BZ2.TXT', b'last, through libzip ' * 500, zipfile.ZIP_BZIP2)
+)";
+  const struct {
+    std::vector<std::string> damaged;
+    const char* named;  // nullptr: stamped and verified
+  } cases[] = {
+      {{}, nullptr},
+      {{"BZ2.TXT"}, "BZ2.TXT"},
+      {{"SMALL.TXT", "BZ2.TXT"}, "SMALL.TXT"},
+      {{"BZ1.TXT", "SMALL.TXT"}, "BZ1.TXT"},
+  };
+  for (const auto& item : cases) {
+    const std::string what = item.named != nullptr ? item.named : "sound";
+    std::filesystem::remove(work() / "mixed.zip");
+    ASSERT_EQ(python(kMixed, {(work() / "mixed.zip").string()}).status, 0);
+    for (const std::string& member : item.damaged)
+      ASSERT_EQ(python(kTamper, {(work() / "mixed.zip").string(), member, "crc"}).status, 0) << what;
+    const std::vector<std::string> before = entries(work());
+    const Snapshot old = snapshot(work() / "mixed.zip");
+    const RunResult stamped = pkzip({"-!ka", "mixed.zip", "bbsad.txt"});
+    if (item.named == nullptr) {
+      ASSERT_EQ(stamped.status, 0) << stamped.err;
+      const auto [status, last] = verdict("mixed.zip");
+      EXPECT_EQ(status, 0) << last;
+      EXPECT_NE(last.find("Authentic files Verified!"), std::string::npos) << last;
+      continue;
+    }
+    EXPECT_NE(stamped.status, 0) << what;
+    EXPECT_EQ(lineCount(stamped.err), 1) << what << ": " << stamped.err;
+    EXPECT_NE(stamped.err.find(std::string(item.named) + ": "), std::string::npos) << what << ": " << stamped.err;
+    for (const std::string& member : item.damaged) {
+      if (member != item.named) {
+        EXPECT_EQ(stamped.err.find(member), std::string::npos) << what << ": " << stamped.err;
+      }
+    }
+    EXPECT_TRUE(snapshot(work() / "mixed.zip") == old) << what;
+    EXPECT_EQ(entries(work()), before) << what;
+  }
+}
+
 }  // namespace
 }  // namespace qel::ziptest

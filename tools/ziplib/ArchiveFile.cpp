@@ -20,6 +20,11 @@ namespace qel::zip {
 namespace {
 
 constexpr std::size_t kIoPiece = 1 << 20;
+// What a read that does not continue the last one fetches: libzip reads
+// every member's local header (a few dozen bytes, one member after another)
+// before it writes, and a whole piece for each was as much reading and
+// copying as the archive itself.
+constexpr std::size_t kScatteredPiece = 4 << 10;
 constexpr zip_uint64_t kWritebackPiece = 8 << 20;
 
 std::string nameOf(const std::filesystem::path& path) { return shownName(path.filename().string()); }
@@ -224,11 +229,13 @@ zip_int64_t ArchiveFile::readData(void* data, zip_uint64_t length) {
   auto* into = static_cast<char*>(data);
   const std::size_t wanted = length > kIoPiece ? kIoPiece : static_cast<std::size_t>(length);
   if (readOffset_ < cacheStart_ || readOffset_ >= cacheStart_ + cached_) {
+    const bool continuing = cached_ != 0 && readOffset_ == cacheStart_ + cached_;
+    const std::size_t piece = continuing || wanted >= kScatteredPiece ? kIoPiece : kScatteredPiece;
     readCache_.resize(kIoPiece);
     cached_ = 0;
     ssize_t got = 0;
     do {
-      got = ::pread(fd_.get(), readCache_.data(), readCache_.size(), static_cast<off_t>(readOffset_));
+      got = ::pread(fd_.get(), readCache_.data(), piece, static_cast<off_t>(readOffset_));
     } while (got < 0 && errno == EINTR);
     if (got < 0) return fail(ZIP_ER_READ, errno, nameOf(path_) + ": cannot read: " + systemText(errno));
     if (got == 0) return 0;
