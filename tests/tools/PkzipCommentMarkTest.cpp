@@ -2,12 +2,15 @@
 // is true. It changes only the end record while the directory is still the
 // one signed, and then says the mark was kept unchecked; any other archive is
 // rewritten, every member read, and stamped afresh.
+#include <fcntl.h>
 #include <sodium.h>
 #include <zip.h>
 
 #include <ctime>
 #include <map>
+#include <sstream>
 
+#include "toolkit/host/UniqueFd.h"
 #include "ToolFixture.h"
 #include "ziplib/Stamp.h"
 
@@ -49,6 +52,11 @@ class PkzipCommentMarkTest : public ToolFixture {
     std::filesystem::remove(work() / "game.zip");
     infoZip("game.zip", {"readme.txt", "game.exe"});
     ASSERT_EQ(pkzip({"-!d", "game.zip", "QEL.PRO"}).status, 0);
+    ASSERT_EQ(markVersion("game.zip"), zip::kNewMarkVersion);
+  }
+  int markVersion(const std::string& name) {
+    const zip::Archive archive = zip::Archive::open(work() / name, false);
+    return zip::readMark(zip::findMark(archive).field).version;
   }
 };
 
@@ -151,9 +159,9 @@ TEST_F(PkzipCommentMarkTest, AVersionOneMarkStillVerifiesAndACommentChangeStamps
   std::vector<zip::MemberFacts> facts;
   {
     const zip::Archive archive = zip::Archive::open(work() / "game.zip", false);
-    for (const zip::Member& member : archive.members()) facts.push_back(zip::factsOf(archive, member));
+    for (const zip::Member& member : archive.members()) facts.push_back(zip::factsOf(archive, member, 1));
   }
-  const std::vector<unsigned char> field = versionOneMark(zip::membersDigest(facts), "Old Board");
+  const std::vector<unsigned char> field = versionOneMark(zip::membersDigest(facts, 1), "Old Board");
   zip_t* archive = zip_open((work() / "game.zip").c_str(), 0, nullptr);
   ASSERT_NE(archive, nullptr);
   ASSERT_EQ(zip_file_extra_field_set(archive, 0, zip::kMarkHeaderId, ZIP_EXTRA_FIELD_NEW, field.data(),
@@ -169,6 +177,47 @@ TEST_F(PkzipCommentMarkTest, AVersionOneMarkStillVerifiesAndACommentChangeStamps
   EXPECT_EQ(set.status, 0) << set.err;
   EXPECT_NE(set.out.find("stamped by Night Owl BBS"), std::string::npos) << set.out;
   EXPECT_NE(verdict("game.zip").second.find("Board: Night Owl BBS"), std::string::npos);
+}
+
+// A mark of version 2 (BLAKE2b digests) by this board's own key, signed the
+// way stamps were before version 3: it verifies, and a comment change keeps
+// it in place, still version 2 and still verifying.
+TEST_F(PkzipCommentMarkTest, AVersionTwoMarkStillVerifiesAndACommentChangeKeepsIt) {
+  ASSERT_GE(sodium_init(), 0);
+  infoZip("game.zip", {"readme.txt", "game.exe"});
+  std::ostringstream notice;
+  const zip::SigningKey key = zip::SigningKey::loadOrCreate(keyFile(), notice);  // the one PKZIP will load
+  zip::PendingMark pending{&key, "Old Board", std::time(nullptr), {}, 2};
+  {
+    std::vector<zip::MemberFacts> facts;
+    const zip::Archive archive = zip::Archive::open(work() / "game.zip", false);
+    for (const zip::Member& member : archive.members()) facts.push_back(zip::factsOf(archive, member, 2));
+    pending.members = zip::membersDigest(facts, 2);
+  }
+  const std::vector<unsigned char> placeholder = pending.placeholder();
+  zip_t* archive = zip_open((work() / "game.zip").c_str(), 0, nullptr);
+  ASSERT_NE(archive, nullptr);
+  ASSERT_EQ(zip_file_extra_field_set(archive, 0, zip::kMarkHeaderId, ZIP_EXTRA_FIELD_NEW, placeholder.data(),
+                                     static_cast<zip_uint16_t>(placeholder.size()), ZIP_FL_CENTRAL),
+            0);
+  ASSERT_EQ(zip_close(archive), 0);
+  {
+    const UniqueFd fd(::open((work() / "game.zip").c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_TRUE(fd);
+    pending.sign(fd.get(), "game.zip");
+  }
+  ASSERT_EQ(markVersion("game.zip"), 2);
+  const auto [status, last] = verdict("game.zip");
+  EXPECT_EQ(status, 0) << last;
+  EXPECT_NE(last.find("Board: Old Board"), std::string::npos) << last;
+
+  const RunResult set = pkzip({"-!z", "game.zip"}, "Welcome\r\n");
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_NE(set.out.find("kept unchecked"), std::string::npos) << set.out;
+  EXPECT_EQ(markVersion("game.zip"), 2);
+  const auto [after, text] = verdict("game.zip");
+  EXPECT_EQ(after, 0) << text;
+  EXPECT_NE(text.find("Board: Old Board"), std::string::npos) << text;
 }
 
 }  // namespace

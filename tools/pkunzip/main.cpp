@@ -47,8 +47,9 @@ std::string signedDate(std::int64_t seconds) {
 int unpack(const std::vector<std::string>& args, const ArgPaths& paths) {
   if (args.size() != 3) throw ToolError(kUsage, kExitUsage);
   const Archive archive = Archive::open(paths.existing(args[1]), false);
-  const std::vector<MemberFacts> facts = unpackAll(archive, paths.fresh(args[2]));
-  const MarkReport report = judgeMark(archive, findMark(archive), facts);
+  const FoundMark mark = findMark(archive);
+  const std::vector<MemberFacts> facts = unpackAll(archive, paths.fresh(args[2]), hashVersionOf(mark.field));
+  const MarkReport report = judgeMark(archive, mark, facts);
   if (report.state == MarkState::Broken) {
     std::cerr << "PKUNZIP: " << archive.label() << ": authenticity mark is BROKEN: " << report.reason << '\n';
     return kExitMarkBroken;
@@ -60,11 +61,14 @@ int test(const std::vector<std::string>& args, const ArgPaths& paths) {
   if (args.size() != 2) throw ToolError(kUsage, kExitUsage);
   const Archive archive = Archive::open(paths.existing(args[1]), false);
   std::string text = "Testing " + archive.label() + "\n";
+  // The mark is found first: its version says how the contents are hashed.
+  const FoundMark mark = findMark(archive);
+  const int hashVersion = hashVersionOf(mark.field);
   std::vector<MemberFacts> facts;
   int damaged = 0;
   for (const Member& member : archive.members()) {
     try {
-      facts.push_back(factsOf(archive, member));
+      facts.push_back(factsOf(archive, member, hashVersion));
       text += "  " + member.shownName + "  OK\n";
     } catch (const ToolError& error) {
       text += "  " + std::string(error.what()) + "\n";
@@ -76,7 +80,7 @@ int test(const std::vector<std::string>& args, const ArgPaths& paths) {
     writeOut(std::to_string(damaged) + " damaged member(s); authenticity not checked\n");
     return kExitFailure;
   }
-  const MarkReport report = judgeMark(archive, findMark(archive), facts);
+  const MarkReport report = judgeMark(archive, mark, facts);
   switch (report.state) {
     case MarkState::Verified:
       writeOut("Authentic files Verified!  Board: " + boardOf(report) + "  Fingerprint: " + report.fingerprint +

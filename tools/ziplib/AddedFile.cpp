@@ -33,7 +33,7 @@ AddedFile::AddedFile(const std::filesystem::path& host, std::string memberName)
   fd_.reset(::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!fd_) throw ToolError(shown_ + (errno == ENOENT ? ": file not found" : ": cannot read: " + systemText(errno)));
   if (::fstat(fd_.get(), &status_) != 0 || !S_ISREG(status_.st_mode)) throw ToolError(shown_ + ": not a file");
-  ContentDigest digest;
+  ContentDigest digest(kNewMarkVersion);
   std::vector<char> buffer(kPiece);
   std::uint64_t total = 0;
   for (;;) {
@@ -121,7 +121,7 @@ zip_int64_t AddedFile::readAgain(void* data, zip_uint64_t length) {
   if (got == 0) return fail(shown_ + ": the file changed while PKZIP was adding it");
   // A reading from the start hashes again; libzip may start over after a seek.
   if (offset_ == 0) {
-    again_.emplace();
+    again_.emplace(kNewMarkVersion);
     hashedUpTo_ = 0;
   }
   if (again_ && offset_ == hashedUpTo_) {

@@ -34,7 +34,7 @@ std::optional<Signed> signedDirectory(const ArchiveFile& file, const std::string
     const FoundMark mark = findMark(directory);
     if (!mark.present) return std::nullopt;
     const MarkReport report = readMark(mark.field);
-    if (report.state != MarkState::Verified || !markFitsDirectory(mark.field, directoryDigest(directory)))
+    if (report.state != MarkState::Verified || !markFitsDirectory(mark.field, directoryDigest(directory, report.version)))
       return std::nullopt;
     return Signed{std::move(record), report.publicKey};
   } catch (const ToolError&) {

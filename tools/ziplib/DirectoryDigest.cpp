@@ -41,10 +41,10 @@ CentralDirectory directoryOf(int fd, const std::string& label) {
   return readCentralDirectory(ByteReader(fd, size, label), fd, size);
 }
 
-Digest directoryDigest(const CentralDirectory& directory) {
+Digest directoryDigest(const CentralDirectory& directory, int markVersion) {
   std::string blanked = directory.bytes;
   forEachMarkField(directory, [&](std::uint64_t, std::size_t at, std::size_t length) { blanked.replace(at, length, length, '\0'); });
-  ContentDigest digest;
+  ContentDigest digest(markVersion);
   digest.add(std::string_view("QEL directory\0", 14));
   digest.add(blanked);
   return digest.finish();

@@ -1,4 +1,4 @@
-// What a version 2 mark knows of the central directory: its digest with the
+// What a mark of version 2 on knows of the central directory: its digest with the
 // mark's own data blanked (the mark cannot cover itself), and where in the
 // file the first member's mark data lies, so that a mark can be signed once
 // the directory it covers has been written.
@@ -17,7 +17,8 @@ namespace qel::zip {
 // The directory of the archive open on fd (read whole, members untouched).
 CentralDirectory directoryOf(int fd, const std::string& label);
 
-Digest directoryDigest(const CentralDirectory& directory);
+// Made with the hash of markVersion.
+Digest directoryDigest(const CentralDirectory& directory, int markVersion);
 
 // The file offset of the data of the first entry's mark field, and its length.
 struct MarkPlace {

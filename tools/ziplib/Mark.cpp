@@ -2,13 +2,14 @@
 #include "ziplib/Mark.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace qel::zip {
 namespace {
 
 constexpr std::string_view kMagic = "QELM";
-constexpr unsigned char kVersion = 2;  // what new marks are made with
-constexpr unsigned char kFirstVersion = 1;
+constexpr int kFirstVersion = 1;
+constexpr int kLastVersion = kNewMarkVersion;  // the newest this program reads
 constexpr std::string_view kSignedLabel{"QEL authenticity mark\0", 22};
 constexpr std::size_t kFingerprintBytes = 16;
 constexpr std::size_t kFixedSize = 4 + 1 + crypto_sign_PUBLICKEYBYTES + kFingerprintBytes + 8 + 1 + crypto_sign_BYTES;
@@ -64,25 +65,13 @@ MarkReport broken(MarkReport report, std::string reason) {
 
 }  // namespace
 
-ContentDigest::ContentDigest() { crypto_generichash_init(&state_, nullptr, 0, Digest{}.size()); }
-
-void ContentDigest::add(std::string_view bytes) {
-  crypto_generichash_update(&state_, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-}
-
-Digest ContentDigest::finish() {
-  Digest digest{};
-  crypto_generichash_final(&state_, digest.data(), digest.size());
-  return digest;
-}
-
-Digest membersDigest(std::vector<MemberFacts> members) {
+Digest membersDigest(std::vector<MemberFacts> members, int markVersion) {
   std::stable_sort(members.begin(), members.end(),
                    [](const MemberFacts& a, const MemberFacts& b) { return a.rawName < b.rawName; });
   std::vector<unsigned char> header;
   append(header, "QEL members\0", 12);
   putLe(header, members.size(), 8);
-  ContentDigest digest;
+  ContentDigest digest(markVersion);
   digest.add(std::string_view(reinterpret_cast<const char*>(header.data()), header.size()));
   for (const MemberFacts& member : members) {
     std::vector<unsigned char> record;
@@ -96,12 +85,13 @@ Digest membersDigest(std::vector<MemberFacts> members) {
 }
 
 std::vector<unsigned char> makeMark(const SigningKey& key, std::string_view boardName, std::int64_t signedAt,
-                                    const Digest& members, const Digest& directory) {
+                                    const Digest& members, const Digest& directory, int version) {
+  if (version < 2 || version > kLastVersion) throw std::invalid_argument("cannot make a mark of this version");
   const std::string_view board = boardName.substr(0, kMaxBoardName);
-  const Signature signature = key.sign(signedMessage(kVersion, key.publicKey(), signedAt, board, members, directory));
+  const Signature signature = key.sign(signedMessage(version, key.publicKey(), signedAt, board, members, directory));
   std::vector<unsigned char> field;
   append(field, kMagic.data(), kMagic.size());
-  field.push_back(kVersion);
+  field.push_back(static_cast<unsigned char>(version));
   append(field, key.publicKey().data(), key.publicKey().size());
   const auto fingerprint = fingerprintBytes(key.publicKey());
   append(field, fingerprint.data(), fingerprint.size());
@@ -117,7 +107,7 @@ MarkReport readMark(std::span<const unsigned char> field) {
   MarkReport report;
   if (field.size() < kFixedSize || std::string_view(reinterpret_cast<const char*>(field.data()), 4) != kMagic)
     return broken(report, "the mark is unreadable");
-  if (field[4] < kFirstVersion || field[4] > kVersion)
+  if (field[4] < kFirstVersion || field[4] > kLastVersion)
     return broken(report, "the mark has a version this program does not know");
   report.version = field[4];
   const std::size_t statedDigest = report.version >= 2 ? report.members.size() : 0;
@@ -147,6 +137,11 @@ MarkReport checkMark(std::span<const unsigned char> field, const Digest& members
   if (!signatureHolds(field, report, members, directory))
     return broken(report, "the members were changed after they were signed");
   return report;
+}
+
+int hashVersionOf(std::span<const unsigned char> field) {
+  const MarkReport report = readMark(field);
+  return report.version != 0 ? report.version : kNewMarkVersion;
 }
 
 bool markFitsDirectory(std::span<const unsigned char> field, const Digest& directory) {

@@ -14,8 +14,8 @@
 
 namespace qel::zip {
 
-MemberFacts factsOf(const Archive& archive, const Member& member) {
-  ContentDigest digest;
+MemberFacts factsOf(const Archive& archive, const Member& member, int markVersion) {
+  ContentDigest digest(markVersion);
   archive.read(member, [&](std::string_view bytes) {
     digest.add(bytes);
     return true;
@@ -23,7 +23,7 @@ MemberFacts factsOf(const Archive& archive, const Member& member) {
   return MemberFacts{member.rawName, member.size, digest.finish()};
 }
 
-std::vector<MemberFacts> factsOf(const Archive& archive, const std::vector<Member>& members) {
+std::vector<MemberFacts> factsOf(const Archive& archive, const std::vector<Member>& members, int markVersion) {
   std::vector<MemberFacts> facts(members.size());
   std::vector<char> done(members.size(), 0);  // not vector<bool>: each thread writes its own bytes
   std::vector<std::exception_ptr> errors(members.size());
@@ -36,7 +36,7 @@ std::vector<MemberFacts> factsOf(const Archive& archive, const std::vector<Membe
     ReadBuffers buffers;
     for (std::size_t i = next++; i < members.size() && !failed; i = next++) {
       try {
-        ContentDigest digest;
+        ContentDigest digest(markVersion);
         const bool read = archive.readDirectly(members[i], buffers, [&](std::string_view bytes) {
           digest.add(bytes);
           return true;
@@ -57,7 +57,7 @@ std::vector<MemberFacts> factsOf(const Archive& archive, const std::vector<Membe
   }
   for (std::size_t i = 0; i < members.size(); ++i) {
     if (errors[i]) std::rethrow_exception(errors[i]);
-    if (!done[i]) facts[i] = factsOf(archive, members[i]);
+    if (!done[i]) facts[i] = factsOf(archive, members[i], markVersion);
   }
   return facts;
 }
@@ -96,21 +96,23 @@ void putMark(const Archive& archive, zip_uint64_t index, const std::vector<unsig
 
 MarkReport judgeMark(const Archive& archive, const FoundMark& mark, const std::vector<MemberFacts>& members) {
   if (!mark.present) return MarkReport{};
-  return checkMark(mark.field, membersDigest(members), directoryDigest(directoryOf(archive.file().fd(), archive.label())));
+  const int version = hashVersionOf(mark.field);
+  return checkMark(mark.field, membersDigest(members, version),
+                   directoryDigest(directoryOf(archive.file().fd(), archive.label()), version));
 }
 
 bool markStillFits(const Archive& archive, const FoundMark& mark, const PublicKey& key) {
   if (!mark.present) return false;
   const MarkReport report = readMark(mark.field);
   return report.state == MarkState::Verified && report.publicKey == key &&
-         markFitsDirectory(mark.field, directoryDigest(directoryOf(archive.file().fd(), archive.label())));
+         markFitsDirectory(mark.field, directoryDigest(directoryOf(archive.file().fd(), archive.label()), report.version));
 }
 
-std::vector<unsigned char> PendingMark::placeholder() const { return makeMark(*key, boardName, signedAt, members, Digest{}); }
+std::vector<unsigned char> PendingMark::placeholder() const { return makeMark(*key, boardName, signedAt, members, Digest{}, version); }
 
 void PendingMark::sign(int fd, const std::string& label) const {
   const CentralDirectory directory = directoryOf(fd, label);
-  const std::vector<unsigned char> field = makeMark(*key, boardName, signedAt, members, directoryDigest(directory));
+  const std::vector<unsigned char> field = makeMark(*key, boardName, signedAt, members, directoryDigest(directory, version), version);
   const std::optional<MarkPlace> place = markPlace(directory);
   if (!place || place->length != field.size()) throw ToolError(label + ": cannot stamp the archive: the mark's place is lost");
   std::size_t done = 0;

@@ -13,13 +13,14 @@
 
 namespace qel::zip {
 
-// Reads the member through (CRC checked) for the facts the mark covers.
-MemberFacts factsOf(const Archive& archive, const Member& member);
+// Reads the member through (CRC checked) for the facts a mark of
+// markVersion covers.
+MemberFacts factsOf(const Archive& archive, const Member& member, int markVersion);
 
 // The same for many members, in their order, two at a time where the
 // machine has the cores (hashing is most of a stamp's work). A damaged
 // member throws as the first damaged one would when read one by one.
-std::vector<MemberFacts> factsOf(const Archive& archive, const std::vector<Member>& members);
+std::vector<MemberFacts> factsOf(const Archive& archive, const std::vector<Member>& members, int markVersion);
 
 // The mark field in the central directory entry of the archive's first
 // member (see FoundMark).
@@ -32,10 +33,11 @@ void removeMarks(const Archive& archive);
 void putMark(const Archive& archive, zip_uint64_t index, const std::vector<unsigned char>& field);
 
 // The verdict on a found mark for the given members of the archive (whose
-// directory a version 2 mark also covers).
+// directory a mark of version 2 on also covers); their facts must be made
+// with hashVersionOf(mark.field).
 MarkReport judgeMark(const Archive& archive, const FoundMark& mark, const std::vector<MemberFacts>& members);
 
-// Whether the archive still carries the version 2 mark that key made for it,
+// Whether the archive still carries the mark (version 2 on) that key made for it,
 // as far as its directory shows (no member is read).
 bool markStillFits(const Archive& archive, const FoundMark& mark, const PublicKey& key);
 
@@ -45,6 +47,7 @@ struct PendingMark {
   std::string boardName;
   std::int64_t signedAt = 0;
   Digest members{};
+  int version = kNewMarkVersion;
 
   // The placeholder to put on the first member before writing.
   std::vector<unsigned char> placeholder() const;

@@ -108,11 +108,11 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
-MemberFacts unpackFile(const Archive& archive, const Member& member, int folder, const std::string& name) {
+MemberFacts unpackFile(const Archive& archive, const Member& member, int folder, const std::string& name, int markVersion) {
   const std::string temp = temporaryName();
   UniqueFd out(::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!out) throw ToolError(member.shownName + ": cannot create: " + systemText(errno));
-  ContentDigest digest;
+  ContentDigest digest(markVersion);
   try {
     archive.read(member, [&](std::string_view bytes) {
       digest.add(bytes);
@@ -133,7 +133,7 @@ MemberFacts unpackFile(const Archive& archive, const Member& member, int folder,
 }  // namespace
 
 std::vector<MemberFacts> unpackAll(const Archive& archive, const std::filesystem::path& directory,
-                                   const UnpackLimits& limits) {
+                                   int markVersion, const UnpackLimits& limits) {
   const std::vector<Member> members = archive.members();
   const std::vector<Planned> planned = plan(archive, members, limits);
 
@@ -149,9 +149,9 @@ std::vector<MemberFacts> unpackAll(const Archive& archive, const std::filesystem
     UniqueFd folder(::dup(root.get()));
     for (std::size_t i = 0; i < folders; ++i) folder = enterFolder(folder.get(), item.components[i], member.shownName);
     if (member.isDirectory()) {
-      facts.push_back(factsOf(archive, member));
+      facts.push_back(factsOf(archive, member, markVersion));
     } else {
-      facts.push_back(unpackFile(archive, member, folder.get(), item.components.back()));
+      facts.push_back(unpackFile(archive, member, folder.get(), item.components.back(), markVersion));
     }
   }
   return facts;

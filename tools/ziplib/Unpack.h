@@ -24,8 +24,8 @@ struct UnpackLimits {
 };
 
 // Unpacks every member below directory (created when missing) and returns
-// the facts the mark covers. Throws ToolError with the reason on failure.
+// the facts a mark of markVersion covers. Throws ToolError with the reason on failure.
 std::vector<MemberFacts> unpackAll(const Archive& archive, const std::filesystem::path& directory,
-                                   const UnpackLimits& limits = {});
+                                   int markVersion, const UnpackLimits& limits = {});
 
 }  // namespace qel::zip

@@ -124,7 +124,7 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
         throw ToolError(members[i].shownName + ": an encrypted member cannot be stamped; not changed");
       if (!gone[i] && !replaced[i]) keptMembers.push_back(members[i]);
     }
-    facts = factsOf(archive, keptMembers);
+    facts = factsOf(archive, keptMembers, kNewMarkVersion);
     for (const auto& file : files) facts.push_back(MemberFacts{file->memberName(), file->size(), file->digest()});
   }
 
@@ -145,7 +145,7 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
   // written file, in the place a placeholder of its length kept for it.
   std::optional<PendingMark> mark;
   if (stamper != nullptr) {
-    mark = PendingMark{&stamper->key(), stamper->boardName(), std::time(nullptr), membersDigest(facts)};
+    mark = PendingMark{&stamper->key(), stamper->boardName(), std::time(nullptr), membersDigest(facts, kNewMarkVersion)};
     putMark(archive, archive.members().front().index, mark->placeholder());
   }
 
