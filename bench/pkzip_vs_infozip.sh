@@ -88,6 +88,9 @@ for total in $sizes; do
   base=base$total.zip
   size=$(awk -v b="$(stat -c %s "$base")" 'BEGIN { printf "%.1f", b / 1000000 }')
   cp "$base" stamped.zip && "$pkzip" -!kd stamped.zip QEL.PRO >/dev/null 2>&1
+  # Each PKZIP changes the comment of an archive it stamped itself: an older
+  # one does not know a newer mark's version and would rewrite it whole.
+  [[ -z $before ]] || { cp "$base" before.zip && "$before" -!kd before.zip QEL.PRO >/dev/null 2>&1; }
   pz=() bz=() iz=() pa=() ba=() ia=()
   for turn in $(seq "$repeats"); do
     # The place in the turn shows in the times: the first command after the
@@ -96,7 +99,7 @@ for total in $sizes; do
     # writes), so which one goes first rotates from turn to turn.
     first=$((turn % ${#sides[@]}))
     order=("${sides[@]:first}" "${sides[@]:0:first}")
-    cp stamped.zip a.zip; cp "$base" b.zip; [[ -z $before ]] || cp stamped.zip c.zip; sync
+    cp stamped.zip a.zip; cp "$base" b.zip; [[ -z $before ]] || cp before.zip c.zip; sync
     for side in "${order[@]}"; do "comment_$side"; done
     cp "$base" a.zip; cp "$base" b.zip; [[ -z $before ]] || cp "$base" c.zip; sync
     for side in "${order[@]}"; do "add_$side"; done
@@ -116,5 +119,5 @@ for total in $sizes; do
     fi
     unset -n oursRef oldRef theirsRef
   done
-  rm -f "$base" stamped.zip
+  rm -f "$base" stamped.zip before.zip
 done
