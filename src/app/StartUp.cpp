@@ -25,7 +25,7 @@ std::optional<std::string> usable(std::string configPath) {
 // The caution line for a directory that cannot be the work directory.
 std::string cautionText(int status) {
   switch (status) {
-    case dos::kPathTooLong: return "Directory too long for DOS - map a drive onto it with QEL_DRIVES";
+    case dos::kPathTooLong: return "Directory " + dos::dosErrorText(status);
     case dos::kAccessDenied: return "Access denied to the sub-directory given as the command line option";
     default: return "Unable to locate the sub-directory given as the command line option";
   }

@@ -58,7 +58,7 @@ struct Collector {
   std::string directoryProblem(const std::string& directory) const {
     const int status = directoryStatus(fs, directory);
     if (status == 0) return {};
-    return status == dos::kPathTooLong ? "directory too long for DOS - map a drive onto it with QEL_DRIVES"
+    return status == dos::kPathTooLong ? "directory " + dos::dosErrorText(status)
                                        : "directory cannot be used: " + dos::dosErrorText(status);
   }
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "toolkit/host/UniqueFd.h"
+#include "toolkit/host/WriteAll.h"
 
 namespace qel {
 namespace {
@@ -51,6 +52,7 @@ RunLog::~RunLog() { finish(); }
 RunLog::RunLog(RunLog&& other) noexcept
     : fs_(std::exchange(other.fs_, nullptr)),
       path_(std::move(other.path_)),
+      host_(std::move(other.host_)),
       healthy_(other.healthy_),
       writes_(other.writes_),
       kept_(std::exchange(other.kept_, {})) {}
@@ -60,6 +62,7 @@ RunLog& RunLog::operator=(RunLog&& other) noexcept {
     finish();
     fs_ = std::exchange(other.fs_, nullptr);
     path_ = std::move(other.path_);
+    host_ = std::move(other.host_);
     healthy_ = other.healthy_;
     writes_ = other.writes_;
     kept_ = std::exchange(other.kept_, {});
@@ -83,30 +86,22 @@ void RunLog::append(const std::string& text) {
 
 void RunLog::write(const std::string& text) {
   if (fs_ == nullptr || path_.empty() || !healthy_) return;
-  std::filesystem::path host;
-  if (fs_->drives().resolveNew(path_, host) != 0) {
+  // The program directory is fixed for the run: its host path is looked up
+  // once, not at every line (a lookup reads the directory).
+  if (host_.empty() && fs_->drives().resolveNew(path_, host_) != 0) {
     healthy_ = false;
     return;
   }
   // One append under an exclusive lock: another QEL writing its block at
   // the same moment waits, so that the two never mix.
-  const UniqueFd out(::open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644));
+  const UniqueFd out(::open(host_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644));
   if (!out) {
     healthy_ = false;
     return;
   }
   while (::flock(out.get(), LOCK_EX) != 0 && errno == EINTR) {
   }
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = ::write(out.get(), text.data() + done, text.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      healthy_ = false;
-      return;
-    }
-    done += static_cast<std::size_t>(written);
-  }
+  if (!host::writeAll(out.get(), text)) healthy_ = false;
 }
 
 std::string localTimeStamp() {

@@ -8,6 +8,7 @@
 // nodes at once never interleave.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,7 @@ class RunLog {
 
   const DosFs* fs_ = nullptr;
   std::string path_;
+  std::filesystem::path host_;  // path_ on the host, found at the first write
   bool healthy_ = true;
   Writes writes_ = Writes::AsTheyHappen;
   std::string kept_;  // the whole block, until finish()

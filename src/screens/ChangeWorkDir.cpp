@@ -35,7 +35,7 @@ void alertAlways(Console& console) {
 // entered or named in DOS gets its real reason.
 std::string cautionText(int status) {
   switch (status) {
-    case dos::kPathTooLong: return "Directory too long for DOS - map a drive onto it with QEL_DRIVES";
+    case dos::kPathTooLong: return "Directory " + dos::dosErrorText(status);
     case dos::kAccessDenied: return "Access denied to the specified directory!";
     default: return "Unable to locate the specified directory!";
   }

@@ -29,9 +29,12 @@ Function* function(const char* name) {
 
 }  // namespace
 
-// Each forwarder has the signature zip.h declares; FORWARD names the
-// function and passes the arguments on.
-#define FORWARD(name, ...) return function<decltype(::name)>(#name)(__VA_ARGS__)
+// Each forwarder has the signature zip.h declares; FORWARD looks the
+// function up once (a failed lookup throws and is tried again next time) and
+// passes the arguments on.
+#define FORWARD(name, ...)                                                   \
+  static decltype(::name)* const forward = function<decltype(::name)>(#name); \
+  return forward(__VA_ARGS__)
 
 extern "C" {
 

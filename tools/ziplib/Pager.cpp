@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "toolkit/host/WriteAll.h"
 #include "toolkit/screen/Cp437.h"
 
 namespace qel::zip {
@@ -44,15 +45,6 @@ class RawKeys {
 bool moreWithin(int fd, int milliseconds) {
   struct pollfd poller {fd, POLLIN, 0};
   return ::poll(&poller, 1, milliseconds) > 0;
-}
-
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(wrote));
-  }
 }
 
 }  // namespace
@@ -113,7 +105,7 @@ void Pager::newLine() {
 }
 
 void Pager::flush() {
-  writeAll(out_, pending_);
+  host::writeAll(out_, pending_);  // a closed pager output has nobody to tell
   pending_.clear();
 }
 

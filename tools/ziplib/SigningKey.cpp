@@ -16,6 +16,7 @@
 #include "ziplib/ToolError.h"
 #include "toolkit/host/ProgramHome.h"
 #include "toolkit/host/UniqueFd.h"
+#include "toolkit/host/WriteAll.h"
 
 namespace qel::zip {
 namespace {
@@ -66,17 +67,6 @@ std::string cleanBoardName(std::string name) {
   while (!clean.empty() && clean.back() == ' ') clean.pop_back();
   if (clean.size() > kMaxBoardName) clean.resize(kMaxBoardName);
   return clean;
-}
-
-bool writeAll(int fd, const char* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t wrote = ::write(fd, data, length);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    data += wrote;
-    length -= static_cast<std::size_t>(wrote);
-  }
-  return true;
 }
 
 }  // namespace
@@ -147,7 +137,7 @@ SigningKey SigningKey::loadOrCreate(const std::filesystem::path& keyFile, std::o
     UniqueFd temp(::mkostemp(tempName.data(), O_CLOEXEC));
     if (!temp) throw ToolError("cannot create the signing key " + where + ": " + systemText(errno));
     const bool written = ::fchmod(temp.get(), 0600) == 0 &&
-                         writeAll(temp.get(), reinterpret_cast<const char*>(text.data), kKeyFileSize) &&
+                         host::writeAll(temp.get(), std::string_view(reinterpret_cast<const char*>(text.data), kKeyFileSize)) &&
                          ::fsync(temp.get()) == 0;
     const int error = errno;
     const bool linked = written && ::link(tempName.data(), keyFile.c_str()) == 0;

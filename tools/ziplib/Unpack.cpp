@@ -15,6 +15,7 @@
 #include "ziplib/Stamp.h"
 #include "ziplib/ToolError.h"
 #include "toolkit/host/UniqueFd.h"
+#include "toolkit/host/WriteAll.h"
 
 namespace qel::zip {
 namespace {
@@ -98,16 +99,6 @@ std::string temporaryName() {
   return std::string(".qel-") + hex + ".tmp";
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-  return true;
-}
-
 MemberFacts unpackFile(const Archive& archive, const Member& member, int folder, const std::string& name, int markVersion) {
   const std::string temp = temporaryName();
   UniqueFd out(::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
@@ -116,7 +107,7 @@ MemberFacts unpackFile(const Archive& archive, const Member& member, int folder,
   try {
     archive.read(member, [&](std::string_view bytes) {
       digest.add(bytes);
-      if (!writeAll(out.get(), bytes)) throw ToolError(member.shownName + ": cannot write: " + systemText(errno));
+      if (!host::writeAll(out.get(), bytes)) throw ToolError(member.shownName + ": cannot write: " + systemText(errno));
       return true;
     });
     const struct timespec times[2] = {{member.modified, 0}, {member.modified, 0}};

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <ctime>
 #include <filesystem>
@@ -93,6 +94,15 @@ void FINDFIRST(const DosFs& fs, std::string_view pattern, SearchRecord& record, 
     found.size = static_cast<std::uint32_t>(info.st_size > INT32_MAX ? INT32_MAX : info.st_size);
     record.entries_.push_back(std::move(found));
   }
+  // A host directory has no meaningful order of its own (on most Linux file
+  // systems it is a hash order), so a search delivers DOS name order, "." and
+  // ".." first: "the first 255" of a search is then the first 255 by name,
+  // the same on every machine.
+  const auto dotEntry = [](const FoundEntry& entry) { return entry.name == "." || entry.name == ".."; };
+  std::stable_sort(record.entries_.begin(), record.entries_.end(), [&](const FoundEntry& a, const FoundEntry& b) {
+    if (dotEntry(a) != dotEntry(b)) return dotEntry(a);
+    return a.name < b.name;
+  });
   if (!record.entries_.empty()) result = 0;
 }
 

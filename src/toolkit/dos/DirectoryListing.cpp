@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <unordered_map>
@@ -47,15 +46,6 @@ DirectoryListing listDirectory(const std::filesystem::path& directory, bool with
     std::string dosName = dosNameFor(name, twin);
     listing.entries.push_back({std::move(name), std::move(dosName)});
   }
-  // A host directory has no meaningful order of its own (on most Linux file
-  // systems it is a hash order), so a listing is in DOS name order, "." and
-  // ".." first: "the first 255" of a search is then the first 255 by name,
-  // the same on every machine.
-  const auto dotEntry = [](const ListedEntry& entry) { return entry.dosName == "." || entry.dosName == ".."; };
-  std::sort(listing.entries.begin(), listing.entries.end(), [&](const ListedEntry& a, const ListedEntry& b) {
-    if (dotEntry(a) != dotEntry(b)) return dotEntry(a);
-    return a.dosName != b.dosName ? a.dosName < b.dosName : a.hostName < b.hostName;
-  });
   return listing;
 }
 
