@@ -123,12 +123,14 @@ constexpr const char* kAdvert = "Call Night Owl BBS!\r\nNodes 1-4 at 33600 baud.
 
 struct Shape {
   const char* name;
-  bool sameBytes;  // ZIP64 archives may still be rewritten whole
+  // ZIP64 archives may still be rewritten whole; so is one with bytes in
+  // front of its first member, which are not carried into a stamped archive.
+  bool sameBytes;
 };
 void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.name; }
 
 const Shape kShapes[] = {
-    {"InfoZip", true},  {"Stored", true},   {"InfoZipStream", true}, {"PythonStream", true}, {"Prefix", true},
+    {"InfoZip", true},  {"Stored", true},   {"InfoZipStream", true}, {"PythonStream", true}, {"Prefix", false},
     {"Comment", true},  {"Utf8Name", true}, {"EmptyFolder", true},   {"Zip64", false},
 };
 
@@ -304,6 +306,39 @@ open('game.zip', 'wb').write(bytes(data))
       EXPECT_TRUE(snapshot(work() / "game.zip") == old) << what;
       EXPECT_EQ(entries(work()), before) << what;
     }
+  }
+}
+
+// Bytes in front of the directory that no entry accounts for are not carried
+// into a stamped archive: readers that walk the local headers (a streaming
+// unzip) would unpack what hides there, and the mark does not cover it.
+TEST_F(PkzipAddKeepsMembersTest, WhatNoEntryAccountsForIsNotCarriedIntoTheStampedArchive) {
+  constexpr const char* kHideBetween = R"(
+import struct, sys, zlib
+def local(name, data, flags=0):
+    return struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, flags, 0, 0, 0x21, zlib.crc32(data), len(data), len(data),
+                       len(name), 0) + name + data
+def central(name, data, offset, flags=0):
+    return struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, flags, 0, 0, 0x21, zlib.crc32(data), len(data),
+                       len(data), len(name), 0, 0, 0, 0, 0, offset) + name
+readme, manual = b'Read me first.\r\n', b'Chapter 1: nothing happens.\r\n' * 40
+hidden = local(b'GHOST.EXE', b'MZ listed nowhere') if sys.argv[1] == 'header' else b'GHOST.EXE in a descriptor'
+flags = 8 if sys.argv[1] == 'descriptor' else 0
+first = local(b'README.TXT', readme, flags)
+body = first + hidden + local(b'MANUAL.DOC', manual)
+directory = central(b'README.TXT', readme, 0, flags) + central(b'MANUAL.DOC', manual, len(first) + len(hidden))
+open('game.zip', 'wb').write(body + directory + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 2, 2, len(directory), len(body), 0))
+)";
+  put("bbs/bbsad.txt", kAdvert);
+  for (const char* hiding : {"header", "descriptor"}) {
+    const RunResult made = python(kHideBetween, {hiding});
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_NE(bytes().find("GHOST.EXE"), std::string::npos);
+    const RunResult added = pkzip({"-!ka", "game.zip", "C:\\WORK\\BBS\\BBSAD.TXT"});
+    ASSERT_EQ(added.status, 0) << hiding << ": " << added.err;
+    EXPECT_EQ(bytes().find("GHOST.EXE"), std::string::npos) << hiding;
+    EXPECT_EQ(tool({"unzip", "-t", "game.zip"}).status, 0) << hiding;
+    EXPECT_EQ(verdict("game.zip").first, 0) << hiding;
   }
 }
 

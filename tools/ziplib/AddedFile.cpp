@@ -49,6 +49,25 @@ AddedFile::AddedFile(const std::filesystem::path& host, std::string memberName)
   digest_ = digest.finish();
 }
 
+void AddedFile::readAgainInto(const std::function<void(std::string_view)>& sink) const {
+  ContentDigest again(kNewMarkVersion);
+  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, size())));
+  std::uint64_t offset = 0;
+  while (offset < size()) {
+    // Never more than the size that was hashed: a file grown since is cut there.
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size() - offset));
+    const ssize_t got = ::pread(fd_.get(), buffer.data(), wanted, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw ToolError(shown_ + ": cannot read: " + systemText(errno));
+    if (got == 0) throw ToolError(shown_ + ": the file changed while PKZIP was adding it");
+    const std::string_view piece(buffer.data(), static_cast<std::size_t>(got));
+    again.add(piece);
+    sink(piece);
+    offset += static_cast<std::uint64_t>(got);
+  }
+  if (again.finish() != digest_) throw ToolError(shown_ + ": the file changed while PKZIP was adding it");
+}
+
 AddedFile::~AddedFile() {
   if (error_.str != nullptr) zip_error_fini(&error_);
 }

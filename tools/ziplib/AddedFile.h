@@ -1,6 +1,6 @@
 // A file PKZIP adds to an archive. It is read twice through one open
 // descriptor, in fixed pieces, never held whole: once to hash it for the
-// mark, and once more as libzip compresses it into the new archive. The
+// mark, and once more as it is compressed into the new archive. The
 // second reading hashes it again, and a file that changed in between fails
 // the rewrite (the archive stays as it was) rather than being stamped with a
 // digest of other contents.
@@ -11,9 +11,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "toolkit/host/UniqueFd.h"
@@ -39,6 +41,10 @@ class AddedFile {
 
   // A libzip source reading the file again; this object must outlive it.
   zip_source_t* makeSource();
+
+  // Reads the file again, in fixed pieces, to sink: the same bytes that were
+  // hashed, or ToolError ("... changed while PKZIP was adding it").
+  void readAgainInto(const std::function<void(std::string_view)>& sink) const;
 
  private:
   static zip_int64_t callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command);

@@ -88,6 +88,8 @@ Archive Archive::open(std::unique_ptr<ArchiveFile> file, bool forUpdate) {
   if (static_cast<std::uint64_t>(zip_get_num_entries(zip, 0)) != headers->entries)
     throw misleadingArchive(label, "libzip and other ZIP readers find different directories in it");
   archive.data_ = std::move(headers->data);
+  archive.localMarks_ = headers->localMarks;
+  archive.membersOnly_ = headers->membersOnly;
   return archive;
 }
 

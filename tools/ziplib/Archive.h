@@ -65,6 +65,13 @@ class Archive {
   // Writes the changes made through zip() and replaces the archive.
   void commit(CommitOptions options);
 
+  // Whether a member's local header carries a mark field (marks belong in
+  // the directory; only a rewrite of every local header drops such a field).
+  bool localMarks() const { return localMarks_; }
+  // Whether the file holds nothing but members in front of its directory
+  // (see LocalHeaders.h): only then may those bytes be kept as they are.
+  bool membersOnly() const { return membersOnly_; }
+
  private:
   struct ZipDiscard {
     void operator()(zip_t* zip) const { zip_discard(zip); }
@@ -77,6 +84,8 @@ class Archive {
   // Where each member's data lies, as the local headers were checked to say;
   // indexed like libzip's entries as the archive was opened.
   std::vector<DataSpan> data_;
+  bool localMarks_ = false;
+  bool membersOnly_ = false;
   mutable ReadBuffers buffers_;  // reused by every read of a member
 };
 

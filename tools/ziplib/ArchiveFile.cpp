@@ -225,6 +225,16 @@ zip_int64_t ArchiveFile::beginWrite() {
   return 0;
 }
 
+int ArchiveFile::beginOwnWrite(CommitOptions options) {
+  options_ = std::move(options);
+  if (beginWrite() != 0) throw ToolError(failure_);
+  return temp_.get();
+}
+
+void ArchiveFile::commitOwnWrite() {
+  if (commitWrite() != 0) throw ToolError(failure_);
+}
+
 zip_int64_t ArchiveFile::readData(void* data, zip_uint64_t length) {
   auto* into = static_cast<char*>(data);
   const std::size_t wanted = length > kIoPiece ? kIoPiece : static_cast<std::size_t>(length);

@@ -40,6 +40,13 @@ class ArchiveFile {
   zip_source_t* makeSource(zip_error_t* error);
 
   void setCommitOptions(CommitOptions options) { options_ = std::move(options); }
+
+  // A rewrite written by the tools themselves rather than libzip: the
+  // temporary file to write the whole new archive into, then the same
+  // commit. Both throw ToolError; the temporary file goes with any failure.
+  int beginOwnWrite(CommitOptions options);
+  void commitOwnWrite();
+
   const std::filesystem::path& path() const { return path_; }
   const struct stat& status() const { return status_; }
   int fd() const { return fd_.get(); }

@@ -28,6 +28,13 @@ struct HeaderSummary {
   std::uint64_t entries = 0;  // as the directory counts them
   std::vector<NameClaim> unicodeNames;
   std::vector<DataSpan> data;  // each entry's compressed data, in directory order
+  bool localMarks = false;     // whether a local header carries a mark field
+  // Whether everything in front of the directory is members: the first local
+  // header at the start of the file, each member's data (and data
+  // descriptor) running up to the next header, the last up to the directory.
+  // Bytes of any other kind there are seen by readers that walk the local
+  // headers, and are not covered by the mark.
+  bool membersOnly = false;
 };
 
 // Throws ToolError ("LABEL: damaged ZIP archive (...)") when a member's

@@ -2,6 +2,7 @@
 #include "ziplib/MemberData.h"
 
 #include <libdeflate.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -134,6 +135,33 @@ void inflateWhole(SpanReader& input, std::uint64_t compressed, const ExpectedDat
 }
 
 }  // namespace
+
+void Scratch::Release::operator()(char* data) const {
+  if (mapped != 0) {
+    ::munmap(data, mapped);
+  } else {
+    delete[] data;
+  }
+}
+
+void Scratch::reserve(std::size_t size) {
+  if (size <= size_) return;
+  constexpr std::size_t kHugePage = 2 << 20;
+  data_.reset();
+  size_ = 0;
+  if (size >= kHugePage / 2) {
+    const std::size_t mapped = (size + kHugePage - 1) / kHugePage * kHugePage;
+    void* room = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room != MAP_FAILED) {
+      ::madvise(room, mapped, MADV_HUGEPAGE);  // a hint: refused, the pages are small
+      data_ = std::unique_ptr<char[], Release>(static_cast<char*>(room), Release{mapped});
+      size_ = mapped;
+      return;
+    }
+  }
+  data_ = std::unique_ptr<char[], Release>(new char[size], Release{});
+  size_ = size;
+}
 
 void ReadBuffers::FreeDecompressor::operator()(libdeflate_decompressor* decompressor) const {
   libdeflate_free_decompressor(decompressor);

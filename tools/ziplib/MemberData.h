@@ -36,19 +36,21 @@ inline bool readableDirectly(std::uint16_t method) { return method == 0 || metho
 
 // Room for bytes about to be overwritten: it grows to the largest size
 // asked for and is never cleared first (a whole member's room would
-// otherwise be zeroed for every member).
+// otherwise be zeroed for every member). Room of a MiB or more is asked for
+// in huge pages where the host offers them: a stamp touches every byte of
+// it once, and one fault per 2 MiB costs far less than one per 4 KiB.
 class Scratch {
  public:
-  void reserve(std::size_t size) {
-    if (size <= size_) return;
-    data_ = std::make_unique_for_overwrite<char[]>(size);
-    size_ = size;
-  }
+  void reserve(std::size_t size);
   char* data() { return data_.get(); }
   std::size_t size() const { return size_; }
 
  private:
-  std::unique_ptr<char[]> data_;
+  struct Release {
+    std::size_t mapped;  // 0: from the heap (value-initialised)
+    void operator()(char* data) const;
+  };
+  std::unique_ptr<char[], Release> data_;
   std::size_t size_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "ziplib/AddedFile.h"
+#include "ziplib/AppendingRewrite.h"
 #include "ziplib/Archive.h"
 #include "ziplib/EndRecord.h"
 #include "ziplib/MemberNames.h"
@@ -126,6 +127,20 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
     }
     facts = factsOf(archive, keptMembers, kNewMarkVersion);
     for (const auto& file : files) facts.push_back(MemberFacts{file->memberName(), file->size(), file->digest()});
+  }
+
+  // Nothing removed or replaced: every member stays where it is.
+  const bool membersStay = std::none_of(gone.begin(), gone.end(), [](bool g) { return g; }) &&
+                           std::none_of(replaced.begin(), replaced.end(), [](bool r) { return r; });
+  if (membersStay) {
+    AppendRequest appending;
+    appending.files = &files;
+    appending.comment = request.comment;
+    appending.keepDate = request.keepDate;
+    appending.expectedBytes = expectedSize(archive, files, request.comment);
+    if (stamper != nullptr)
+      appending.mark = PendingMark{&stamper->key(), stamper->boardName(), std::time(nullptr), membersDigest(facts, kNewMarkVersion)};
+    if (rewriteByAppending(archive, appending)) return;
   }
 
   for (std::size_t i = 0; i < members.size(); ++i) {
