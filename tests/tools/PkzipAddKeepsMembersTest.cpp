@@ -342,5 +342,29 @@ open('game.zip', 'wb').write(body + directory + struct.pack('<IHHHHIIH', 0x06054
   }
 }
 
+// A file deflate cannot shrink is stored, and what deflate wrote first is cut
+// off: readers that look for the end record at the end of the file find it.
+TEST_F(PkzipAddKeepsMembersTest, AFileDeflateCannotShrinkIsStoredWithNothingAfterTheEndRecord) {
+  ASSERT_NO_FATAL_FAILURE(make("InfoZip"));
+  std::string noise;
+  std::uint32_t state = 2463534242u;
+  for (int i = 0; i < 3000000; ++i) {  // deflate adds more than the directory takes
+    state ^= state << 13, state ^= state >> 17, state ^= state << 5;  // xorshift: incompressible
+    noise.push_back(static_cast<char>(state));
+  }
+  put("bbs/noise.bin", noise);
+  const RunResult added = pkzip({"-!ka", "game.zip", "C:\\WORK\\BBS\\NOISE.BIN"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(python("import zipfile; z = zipfile.ZipFile('game.zip'); i = z.getinfo('NOISE.BIN'); "
+                   "print(i.compress_type, i.compress_size == i.file_size, z.read('NOISE.BIN') == open('bbs/noise.bin', 'rb').read())")
+                .out,
+            "0 True True\n");
+  const std::string archive = bytes();
+  ASSERT_GE(archive.size(), 22u);
+  EXPECT_EQ(archive.substr(archive.size() - 22, 4), std::string("PK\x05\x06", 4));
+  EXPECT_EQ(tool({"unzip", "-t", "game.zip"}).status, 0);
+  EXPECT_EQ(verdict("game.zip").first, 0);
+}
+
 }  // namespace
 }  // namespace qel::ziptest

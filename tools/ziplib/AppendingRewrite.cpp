@@ -131,13 +131,17 @@ class TempWriter {
       if (wrote <= 0) throw ToolError(label_ + ": cannot write: " + systemText(errno));
       done += static_cast<std::size_t>(wrote);
     }
+    furthest_ = std::max(furthest_, offset + bytes.size());
   }
+  // The end of the furthest write made through writeAt.
+  std::uint64_t furthest() const { return furthest_; }
   int fd() const { return fd_; }
   const std::string& label() const { return label_; }
 
  private:
   int fd_;
   std::string label_;
+  mutable std::uint64_t furthest_ = 0;
 };
 
 // The archive's bytes [0, length) into the new file at the same offsets,
@@ -360,8 +364,10 @@ bool rewriteByAppending(Archive& archive, const AppendRequest& request) {
   const std::uint64_t directorySize = directory.size();
   directory += endRecord(entries.size(), directorySize, directoryOffset, comment);
   to.writeAt(directoryOffset, directory);
-  // A stored fallback can leave deflated bytes past the end.
-  if (::ftruncate(to.fd(), static_cast<off_t>(directoryOffset + directory.size())) != 0)
+  // A stored fallback can leave deflated bytes past the end. (Only then: a
+  // truncation waits for the writeback under way, milliseconds a stamp.)
+  const std::uint64_t end = directoryOffset + directory.size();
+  if (to.furthest() > end && ::ftruncate(to.fd(), static_cast<off_t>(end)) != 0)
     throw ToolError(to.label() + ": cannot write: " + systemText(errno));
   archive.file().commitOwnWrite();
   return true;
