@@ -29,7 +29,7 @@ zip::Digest blake2b(std::string_view bytes) {
   return digest;
 }
 
-TEST(MarkHashTest, VersionsOneAndTwoHashWithBlake2bAndThreeWithSha256) {
+TEST(MarkHashTest, VersionsOneAndTwoHashWithBlake2bAndThreeAndFourWithSha256) {
   ASSERT_GE(sodium_init(), 0);
   const std::string message = "abc";
   const struct {
@@ -40,6 +40,7 @@ TEST(MarkHashTest, VersionsOneAndTwoHashWithBlake2bAndThreeWithSha256) {
       {2, hex(blake2b(message))},
       // FIPS 180-2's example for "abc".
       {3, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {4, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
   };
   const std::string large(3 << 20, 'q');
   for (const auto& item : cases) {
@@ -55,7 +56,7 @@ TEST(MarkHashTest, VersionsOneAndTwoHashWithBlake2bAndThreeWithSha256) {
       pieces.add(std::string_view(large).substr(at, piece));
     EXPECT_EQ(hex(pieces.finish()), hex(whole.finish())) << "version " << item.version;
   }
-  for (const int unknown : {0, 4}) EXPECT_THROW(zip::ContentDigest{unknown}, std::invalid_argument) << unknown;
+  for (const int unknown : {0, 5}) EXPECT_THROW(zip::ContentDigest{unknown}, std::invalid_argument) << unknown;
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 #include <sodium.h>
 #include <zip.h>
 
+#include <unistd.h>
+
 #include <ctime>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "toolkit/host/UniqueFd.h"
@@ -179,45 +182,57 @@ TEST_F(PkzipCommentMarkTest, AVersionOneMarkStillVerifiesAndACommentChangeStamps
   EXPECT_NE(verdict("game.zip").second.find("Board: Night Owl BBS"), std::string::npos);
 }
 
-// A mark of version 2 (BLAKE2b digests) by this board's own key, signed the
-// way stamps were before version 3: it verifies, and a comment change keeps
-// it in place, still version 2 and still verifying.
-TEST_F(PkzipCommentMarkTest, AVersionTwoMarkStillVerifiesAndACommentChangeKeepsIt) {
+// Marks of versions 2 (BLAKE2b digests of the contents) and 3 (SHA-256 of
+// the contents) by this board's own key, made the way stamps were before
+// version 4: each verifies, and a comment change keeps it in place, of its
+// own version and still verifying.
+TEST_F(PkzipCommentMarkTest, VersionTwoAndThreeMarksStillVerifyAndACommentChangeKeepsThem) {
   ASSERT_GE(sodium_init(), 0);
-  infoZip("game.zip", {"readme.txt", "game.exe"});
   std::ostringstream notice;
   const zip::SigningKey key = zip::SigningKey::loadOrCreate(keyFile(), notice);  // the one PKZIP will load
-  zip::PendingMark pending{&key, "Old Board", std::time(nullptr), {}, 2};
-  {
-    std::vector<zip::MemberFacts> facts;
-    const zip::Archive archive = zip::Archive::open(work() / "game.zip", false);
-    for (const zip::Member& member : archive.members()) facts.push_back(zip::factsOf(archive, member, 2));
-    pending.members = zip::membersDigest(facts, 2);
-  }
-  const std::vector<unsigned char> placeholder = pending.placeholder();
-  zip_t* archive = zip_open((work() / "game.zip").c_str(), 0, nullptr);
-  ASSERT_NE(archive, nullptr);
-  ASSERT_EQ(zip_file_extra_field_set(archive, 0, zip::kMarkHeaderId, ZIP_EXTRA_FIELD_NEW, placeholder.data(),
-                                     static_cast<zip_uint16_t>(placeholder.size()), ZIP_FL_CENTRAL),
-            0);
-  ASSERT_EQ(zip_close(archive), 0);
-  {
-    const UniqueFd fd(::open((work() / "game.zip").c_str(), O_RDWR | O_CLOEXEC));
-    ASSERT_TRUE(fd);
-    pending.sign(fd.get(), "game.zip");
-  }
-  ASSERT_EQ(markVersion("game.zip"), 2);
-  const auto [status, last] = verdict("game.zip");
-  EXPECT_EQ(status, 0) << last;
-  EXPECT_NE(last.find("Board: Old Board"), std::string::npos) << last;
+  for (const int version : {2, 3}) {
+    std::filesystem::remove(work() / "game.zip");
+    infoZip("game.zip", {"readme.txt", "game.exe"});
+    const std::int64_t signedAt = std::time(nullptr);
+    zip::Digest members{};
+    {
+      std::vector<zip::MemberFacts> facts;
+      const zip::Archive archive = zip::Archive::open(work() / "game.zip", false);
+      for (const zip::Member& member : archive.members()) facts.push_back(zip::factsOf(archive, member, version));
+      members = zip::membersDigest(facts, version);
+    }
+    const std::vector<unsigned char> placeholder = zip::makeMark(key, "Old Board", signedAt, members, zip::Digest{}, version);
+    zip_t* archive = zip_open((work() / "game.zip").c_str(), 0, nullptr);
+    ASSERT_NE(archive, nullptr);
+    ASSERT_EQ(zip_file_extra_field_set(archive, 0, zip::kMarkHeaderId, ZIP_EXTRA_FIELD_NEW, placeholder.data(),
+                                       static_cast<zip_uint16_t>(placeholder.size()), ZIP_FL_CENTRAL),
+              0);
+    ASSERT_EQ(zip_close(archive), 0);
+    {
+      // Signed over the directory as written, in the placeholder's place.
+      const UniqueFd fd(::open((work() / "game.zip").c_str(), O_RDWR | O_CLOEXEC));
+      ASSERT_TRUE(fd);
+      const zip::CentralDirectory directory = zip::directoryOf(fd.get(), "game.zip");
+      const std::vector<unsigned char> field =
+          zip::makeMark(key, "Old Board", signedAt, members, zip::directoryDigest(directory, version), version);
+      const std::optional<zip::MarkPlace> place = zip::markPlace(directory);
+      ASSERT_TRUE(place && place->length == field.size());
+      ASSERT_EQ(::pwrite(fd.get(), field.data(), field.size(), static_cast<off_t>(place->offset)),
+                static_cast<ssize_t>(field.size()));
+    }
+    ASSERT_EQ(markVersion("game.zip"), version);
+    const auto [status, last] = verdict("game.zip");
+    EXPECT_EQ(status, 0) << "version " << version << ": " << last;
+    EXPECT_NE(last.find("Board: Old Board"), std::string::npos) << last;
 
-  const RunResult set = pkzip({"-!z", "game.zip"}, "Welcome\r\n");
-  EXPECT_EQ(set.status, 0) << set.err;
-  EXPECT_NE(set.out.find("kept unchecked"), std::string::npos) << set.out;
-  EXPECT_EQ(markVersion("game.zip"), 2);
-  const auto [after, text] = verdict("game.zip");
-  EXPECT_EQ(after, 0) << text;
-  EXPECT_NE(text.find("Board: Old Board"), std::string::npos) << text;
+    const RunResult set = pkzip({"-!z", "game.zip"}, "Welcome\r\n");
+    EXPECT_EQ(set.status, 0) << set.err;
+    EXPECT_NE(set.out.find("kept unchecked"), std::string::npos) << set.out;
+    EXPECT_EQ(markVersion("game.zip"), version);
+    const auto [after, text] = verdict("game.zip");
+    EXPECT_EQ(after, 0) << "version " << version << ": " << text;
+    EXPECT_NE(text.find("Board: Old Board"), std::string::npos) << text;
+  }
 }
 
 }  // namespace

@@ -125,10 +125,15 @@ std::string Archive::comment() const {
   return text != nullptr ? std::string(text, static_cast<std::size_t>(length)) : std::string();
 }
 
-void Archive::read(const Member& member, const std::function<bool(std::string_view)>& sink) const {
+void Archive::read(const Member& member, const std::function<bool(std::string_view)>& sink, const StoredSink* stored) const {
   if (member.encrypted) throw ToolError(member.shownName + ": member is encrypted");
   // Other methods, and members changed since, go through libzip.
-  if (readDirectly(member, buffers_, sink)) return;
+  if (readDirectly(member, buffers_, sink, stored)) return;
+  if (stored != nullptr) {
+    const DataSpan* span = spanOf(member);
+    if (span == nullptr) throw ToolError(member.shownName + ": cannot read the member: it has changed since the archive was opened");
+    readStoredData(file_->fd(), *span, member.shownName, buffers_.in, *stored);
+  }
   zip_file_t* handle = zip_fopen_index(zip(), member.index, 0);
   if (handle == nullptr) {
     zip_error_t* error = zip_get_error(zip());
@@ -155,15 +160,19 @@ void Archive::read(const Member& member, const std::function<bool(std::string_vi
   if (crc != member.crc) throw ToolError(member.shownName + ": CRC error, the member is damaged");
 }
 
-bool Archive::readDirectly(const Member& member, ReadBuffers& buffers,
-                           const std::function<bool(std::string_view)>& sink) const {
+const DataSpan* Archive::spanOf(const Member& member) const {
   // A member as it was opened: its data lies where its local header was
   // checked to put it, and its directory entry still states its sizes.
-  if (member.encrypted || member.index >= data_.size() || data_[member.index].length != member.compressedSize ||
-      !readableDirectly(member.method))
-    return false;
-  readMemberData(file_->fd(), data_[member.index], ExpectedData{member.shownName, member.method, member.size, member.crc},
-                 buffers, sink);
+  if (member.index >= data_.size() || data_[member.index].length != member.compressedSize) return nullptr;
+  return &data_[member.index];
+}
+
+bool Archive::readDirectly(const Member& member, ReadBuffers& buffers, const std::function<bool(std::string_view)>& sink,
+                           const StoredSink* stored) const {
+  const DataSpan* span = spanOf(member);
+  if (member.encrypted || span == nullptr || !readableDirectly(member.method)) return false;
+  readMemberData(file_->fd(), *span, ExpectedData{member.shownName, member.method, member.size, member.crc}, buffers,
+                 sink, stored);
   return true;
 }
 

@@ -53,14 +53,18 @@ class Archive {
   std::string comment() const;  // raw bytes
 
   // Streams the member's contents to sink, which returns false to stop early.
-  // A member read to its end has had its length and CRC checked.
-  void read(const Member& member, const std::function<bool(std::string_view)>& sink) const;
+  // A member read to its end has had its length and CRC checked. With
+  // stored, the member's stored data (as it lies in the file) goes there
+  // too; only a member not changed since the archive was opened has any.
+  void read(const Member& member, const std::function<bool(std::string_view)>& sink,
+            const StoredSink* stored = nullptr) const;
 
   // The same, for a member that can be read straight from the file (stored
   // or deflated, not changed since the archive was opened), with the
   // caller's buffers: safe to call from several threads at once. Returns
   // false, reading nothing, for any other member.
-  bool readDirectly(const Member& member, ReadBuffers& buffers, const std::function<bool(std::string_view)>& sink) const;
+  bool readDirectly(const Member& member, ReadBuffers& buffers, const std::function<bool(std::string_view)>& sink,
+                    const StoredSink* stored = nullptr) const;
 
   // Writes the changes made through zip() and replaces the archive.
   void commit(CommitOptions options);
@@ -86,6 +90,9 @@ class Archive {
   std::vector<DataSpan> data_;
   bool localMarks_ = false;
   bool membersOnly_ = false;
+
+  // The member's data as the archive was opened, when it has not changed.
+  const DataSpan* spanOf(const Member& member) const;
   mutable ReadBuffers buffers_;  // reused by every read of a member
 };
 

@@ -23,7 +23,7 @@ struct Signed {
   PublicKey signer{};
 };
 
-// The end record of an archive whose directory a version 2 mark was made
+// The end record of an archive whose directory a mark (version 2 on) was made
 // for, and the mark's key; nothing when the archive is anything else, damaged
 // included: the rewrite then finds and names what is wrong.
 std::optional<Signed> signedDirectory(const ArchiveFile& file, const std::string& label) {

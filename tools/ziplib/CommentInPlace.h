@@ -1,5 +1,5 @@
 // The comment change that keeps the mark: when the archive carries this
-// board's version 2 mark and its directory is still the one signed, only the
+// board's mark (version 2 on) and its directory is still the one signed, only the
 // end record changes, in place. It reads the archive's tail and directory
 // once each, and calls no libzip, so PKZIP -!z on such an archive costs about
 // what starting a program costs, at any archive size and member count.

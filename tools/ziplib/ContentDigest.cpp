@@ -72,6 +72,7 @@ std::unique_ptr<ContentDigest::Hash> hashFor(int markVersion) {
     case 2:
       return std::make_unique<Blake2b>();
     case 3:
+    case 4:
       return std::make_unique<Sha256>();
     default:
       throw std::invalid_argument("no hash for mark version " + std::to_string(markVersion));

@@ -103,6 +103,7 @@ HeaderSummary checkLocalHeaders(int fd, std::uint64_t fileSize, const std::strin
       reader.damaged(shown + " runs into the directory");
     spans.push_back(Span{offset, dataStart + compressed, shown, descriptor, crc});
     summary.data.push_back(DataSpan{dataStart, compressed});
+    summary.listed.push_back(ListedEntry{name, static_cast<std::uint16_t>(method), size});
   }
   // Members that share bytes (one stream listed under many names) let a
   // small archive unpack to any size; no archiver writes them.

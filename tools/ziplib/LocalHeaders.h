@@ -24,10 +24,18 @@ struct NameClaim {
   std::string unicodeName;
 };
 
+// A directory entry as the tools read it themselves.
+struct ListedEntry {
+  std::string rawName;
+  std::uint16_t method = 0;
+  std::uint64_t size = 0;  // uncompressed
+};
+
 struct HeaderSummary {
   std::uint64_t entries = 0;  // as the directory counts them
   std::vector<NameClaim> unicodeNames;
   std::vector<DataSpan> data;  // each entry's compressed data, in directory order
+  std::vector<ListedEntry> listed;  // each entry, in the same order
   bool localMarks = false;     // whether a local header carries a mark field
   // Whether everything in front of the directory is members: the first local
   // header at the start of the file, each member's data (and data

@@ -1,16 +1,21 @@
 // The authenticity mark: an Ed25519 signature over a digest of every
-// member's raw name, uncompressed size and content digest, members in name
+// member's raw name, uncompressed size and member digest, members in name
 // order, and (since version 2) a digest of the central directory as written,
-// with the mark's own data blanked. Versions 1 and 2 make every digest with
-// BLAKE2b-256, version 3 with SHA-256 (see ContentDigest.h); the layout of
-// version 3 is that of version 2. The comment is not covered: a comment
-// change keeps the mark. Any change to a member breaks it, and so, from
-// version 2 on, does any change to the directory: another name, CRC, size,
-// date, mode (a file made a link), extra field or member added or removed.
+// with the mark's own data blanked. A member's digest is made over its
+// contents in versions 1 to 3, and from version 4 on over its method (two
+// bytes, little-endian) and its stored data, the bytes as they lie in the
+// archive: half the hashing of the contents for a typical member, and the
+// contents follow from those bytes, whose CRC is still checked. Versions 1
+// and 2 make every digest with BLAKE2b-256, versions 3 and 4 with SHA-256
+// (see ContentDigest.h); the layout of versions 3 and 4 is that of version
+// 2. The comment is not covered: a comment change keeps the mark. Any change
+// to a member breaks it, and so, from version 2 on, does any change to the
+// directory: another name, CRC, size, date, mode (a file made a link), extra
+// field or member added or removed.
 //
 // The mark travels as one extra field (header ID 0x4C51, "QL") in the central
 // directory entry of the archive's first member:
-//   "QELM", version (1, 2 or 3), public key (32), fingerprint (16), signing time
+//   "QELM", version (1 to 4), public key (32), fingerprint (16), signing time
 //   (8, seconds since 1970, little-endian), board name length (1) and name
 //   (CP437, at most 40), [version 2 on: the members' digest (32)], signature (64).
 // The signature covers a fixed label, the version, the public key, the time,
@@ -35,7 +40,11 @@
 namespace qel::zip {
 
 inline constexpr std::uint16_t kMarkHeaderId = 0x4C51;
-inline constexpr int kNewMarkVersion = 3;  // what new marks are made with
+inline constexpr int kNewMarkVersion = 4;  // what new marks are made with
+
+// Whether a mark's member digests cover each member's method and stored
+// data (version 4 on) rather than its contents.
+inline bool digestsStoredData(int markVersion) { return markVersion >= 4; }
 
 struct MemberFacts {
   std::string rawName;

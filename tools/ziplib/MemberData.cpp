@@ -24,7 +24,8 @@ constexpr std::size_t kWholeMember = 4 << 20;
 // The compressed data, piece by piece, never past its span.
 class SpanReader {
  public:
-  SpanReader(int fd, const DataSpan& span, std::string name) : fd_(fd), next_(span.offset), left_(span.length), name_(std::move(name)) {}
+  SpanReader(int fd, const DataSpan& span, std::string name, const StoredSink* stored = nullptr)
+      : fd_(fd), next_(span.offset), left_(span.length), name_(std::move(name)), stored_(stored) {}
   std::string_view next(Scratch& buffer) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left_, buffer.size()));
     std::size_t done = 0;
@@ -37,6 +38,7 @@ class SpanReader {
     }
     next_ += done;
     left_ -= done;
+    if (stored_ != nullptr) (*stored_)(std::string_view(buffer.data(), done));
     return {buffer.data(), done};
   }
   bool done() const { return left_ == 0; }
@@ -46,6 +48,7 @@ class SpanReader {
   std::uint64_t next_;
   std::uint64_t left_;
   std::string name_;
+  const StoredSink* stored_;
 };
 
 // Counts and checks the contents as they go to the sink.
@@ -136,6 +139,12 @@ void inflateWhole(SpanReader& input, std::uint64_t compressed, const ExpectedDat
 
 }  // namespace
 
+void readStoredData(int fd, const DataSpan& span, const std::string& shownName, Scratch& buffer, const StoredSink& stored) {
+  buffer.reserve(kInputPiece);
+  SpanReader input(fd, span, shownName, &stored);
+  while (!input.done()) input.next(buffer);
+}
+
 void Scratch::Release::operator()(char* data) const {
   if (mapped != 0) {
     ::munmap(data, mapped);
@@ -168,10 +177,10 @@ void ReadBuffers::FreeDecompressor::operator()(libdeflate_decompressor* decompre
 }
 
 void readMemberData(int fd, const DataSpan& span, const ExpectedData& expected, ReadBuffers& buffers,
-                    const std::function<bool(std::string_view)>& sink) {
+                    const std::function<bool(std::string_view)>& sink, const StoredSink* stored) {
   buffers.in.reserve(kInputPiece);
   buffers.out.reserve(kOutputPiece);
-  SpanReader input(fd, span, expected.shownName);
+  SpanReader input(fd, span, expected.shownName, stored);
   CheckedSink output(expected, sink);
   if (expected.method == 8 && span.length <= kWholeMember && expected.size < kWholeMember)
     return inflateWhole(input, span.length, expected, output, buffers);

@@ -65,10 +65,18 @@ struct ReadBuffers {
   std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor;
 };
 
-// Streams the member's contents to sink (false stops early). A member read
-// to its end has had its length and CRC checked; throws ToolError naming the
-// member when they, or its compressed data, are wrong.
+// Each piece of a member's stored data, as read from the archive.
+using StoredSink = std::function<void(std::string_view)>;
+
+// Streams the member's contents to sink (false stops early), and with
+// stored its stored data too, each piece before the contents made of it. A
+// member read to its end has had its length and CRC checked; throws
+// ToolError naming the member when they, or its compressed data, are wrong.
 void readMemberData(int fd, const DataSpan& span, const ExpectedData& expected, ReadBuffers& buffers,
-                    const std::function<bool(std::string_view)>& sink);
+                    const std::function<bool(std::string_view)>& sink, const StoredSink* stored = nullptr);
+
+// Streams the span's bytes as they lie in the file, in pieces of the
+// buffer's size, with nothing checked (the contents are another reading's).
+void readStoredData(int fd, const DataSpan& span, const std::string& shownName, Scratch& buffer, const StoredSink& stored);
 
 }  // namespace qel::zip

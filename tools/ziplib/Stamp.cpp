@@ -1,8 +1,10 @@
 // Marks on archives through libzip's extra-field calls.
 #include "ziplib/Stamp.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <exception>
@@ -10,17 +12,61 @@
 #include <thread>
 
 #include "ziplib/DirectoryDigest.h"
+#include "ziplib/LocalHeaders.h"
+#include "ziplib/ShownName.h"
 #include "ziplib/ToolError.h"
 
 namespace qel::zip {
 
+namespace {
+
+// The method as it opens a stored-data digest.
+std::string methodBytes(std::uint16_t method) {
+  return {static_cast<char>(method & 0xFF), static_cast<char>(method >> 8)};
+}
+
+// The facts of members added to the archive written on fd, from their
+// stored data there: what was written is what the mark covers.
+std::vector<MemberFacts> addedFacts(int fd, const std::string& label, const std::vector<std::string>& names) {
+  if (names.empty()) return {};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) throw ToolError(label + ": " + systemText(errno));
+  const HeaderSummary written = checkLocalHeaders(fd, static_cast<std::uint64_t>(status.st_size), label);
+  std::vector<MemberFacts> facts;
+  Scratch buffer;
+  for (const std::string& name : names) {
+    const auto entry = std::find_if(written.listed.begin(), written.listed.end(),
+                                    [&](const ListedEntry& listed) { return listed.rawName == name; });
+    if (entry == written.listed.end()) throw ToolError(label + ": cannot stamp the archive: " + shownName(name) + " is lost");
+    const auto at = static_cast<std::size_t>(entry - written.listed.begin());
+    ContentDigest digest(kNewMarkVersion);
+    digest.add(methodBytes(entry->method));
+    readStoredData(fd, written.data[at], shownName(name), buffer, [&](std::string_view bytes) { digest.add(bytes); });
+    facts.push_back(MemberFacts{name, entry->size, digest.finish()});
+  }
+  return facts;
+}
+
+}  // namespace
+
+MemberDigest::MemberDigest(const Member& member, int markVersion)
+    : member_(member), digest_(markVersion), storedData_(digestsStoredData(markVersion)),
+      storedSink_([this](std::string_view bytes) { digest_.add(bytes); }) {
+  if (storedData_) digest_.add(methodBytes(member.method));
+}
+
+MemberFacts MemberDigest::finish() { return MemberFacts{member_.rawName, member_.size, digest_.finish()}; }
+
 MemberFacts factsOf(const Archive& archive, const Member& member, int markVersion) {
-  ContentDigest digest(markVersion);
-  archive.read(member, [&](std::string_view bytes) {
-    digest.add(bytes);
-    return true;
-  });
-  return MemberFacts{member.rawName, member.size, digest.finish()};
+  MemberDigest digest(member, markVersion);
+  archive.read(
+      member,
+      [&](std::string_view bytes) {
+        digest.addContents(bytes);
+        return true;
+      },
+      digest.stored());
+  return digest.finish();
 }
 
 std::vector<MemberFacts> factsOf(const Archive& archive, const std::vector<Member>& members, int markVersion) {
@@ -36,13 +82,16 @@ std::vector<MemberFacts> factsOf(const Archive& archive, const std::vector<Membe
     ReadBuffers buffers;
     for (std::size_t i = next++; i < members.size() && !failed; i = next++) {
       try {
-        ContentDigest digest(markVersion);
-        const bool read = archive.readDirectly(members[i], buffers, [&](std::string_view bytes) {
-          digest.add(bytes);
-          return true;
-        });
+        MemberDigest digest(members[i], markVersion);
+        const bool read = archive.readDirectly(
+            members[i], buffers,
+            [&](std::string_view bytes) {
+              digest.addContents(bytes);
+              return true;
+            },
+            digest.stored());
         if (!read) continue;  // libzip's, below, in this thread
-        facts[i] = MemberFacts{members[i].rawName, members[i].size, digest.finish()};
+        facts[i] = digest.finish();
         done[i] = 1;
       } catch (...) {
         errors[i] = std::current_exception();
@@ -108,11 +157,16 @@ bool markStillFits(const Archive& archive, const FoundMark& mark, const PublicKe
          markFitsDirectory(mark.field, directoryDigest(directoryOf(archive.file().fd(), archive.label()), report.version));
 }
 
-std::vector<unsigned char> PendingMark::placeholder() const { return makeMark(*key, boardName, signedAt, members, Digest{}, version); }
+std::vector<unsigned char> PendingMark::placeholder() const {
+  return makeMark(*key, boardName, signedAt, Digest{}, Digest{}, kNewMarkVersion);
+}
 
 void PendingMark::sign(int fd, const std::string& label) const {
   const CentralDirectory directory = directoryOf(fd, label);
-  const std::vector<unsigned char> field = makeMark(*key, boardName, signedAt, members, directoryDigest(directory, version), version);
+  std::vector<MemberFacts> facts = kept;
+  for (MemberFacts& fact : addedFacts(fd, label, added)) facts.push_back(std::move(fact));
+  const std::vector<unsigned char> field = makeMark(*key, boardName, signedAt, membersDigest(std::move(facts), kNewMarkVersion),
+                                                    directoryDigest(directory, kNewMarkVersion), kNewMarkVersion);
   const std::optional<MarkPlace> place = markPlace(directory);
   if (!place || place->length != field.size()) throw ToolError(label + ": cannot stamp the archive: the mark's place is lost");
   std::size_t done = 0;

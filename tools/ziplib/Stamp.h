@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ziplib/Archive.h"
@@ -12,6 +13,29 @@
 #include "ziplib/Mark.h"
 
 namespace qel::zip {
+
+// A member's digest for a mark of markVersion (see Mark.h), fed by one
+// Archive::read: its contents, or its method and stored data.
+class MemberDigest {
+ public:
+  MemberDigest(const Member& member, int markVersion);
+  MemberDigest(const MemberDigest&) = delete;
+  MemberDigest& operator=(const MemberDigest&) = delete;
+
+  // The contents as read (ignored when the stored data counts).
+  void addContents(std::string_view bytes) {
+    if (!storedData_) digest_.add(bytes);
+  }
+  // For Archive::read: where the stored data goes, or null.
+  const StoredSink* stored() const { return storedData_ ? &storedSink_ : nullptr; }
+  MemberFacts finish();
+
+ private:
+  const Member& member_;
+  ContentDigest digest_;
+  bool storedData_;
+  StoredSink storedSink_;
+};
 
 // Reads the member through (CRC checked) for the facts a mark of
 // markVersion covers.
@@ -41,17 +65,19 @@ MarkReport judgeMark(const Archive& archive, const FoundMark& mark, const std::v
 // as far as its directory shows (no member is read).
 bool markStillFits(const Archive& archive, const FoundMark& mark, const PublicKey& key);
 
-// What a rewrite needs to sign the directory it has just written.
+// What a rewrite needs to sign the archive it has just written, with a mark
+// of the newest version.
 struct PendingMark {
   const SigningKey* key = nullptr;
   std::string boardName;
   std::int64_t signedAt = 0;
-  Digest members{};
-  int version = kNewMarkVersion;
+  std::vector<MemberFacts> kept;   // the members read and checked in the old archive
+  std::vector<std::string> added;  // raw names of the members added: their stored data is in the new file
 
   // The placeholder to put on the first member before writing.
   std::vector<unsigned char> placeholder() const;
-  // Signs the written archive on fd: its placeholder gets the real mark.
+  // Signs the written archive on fd: its placeholder gets the real mark,
+  // made with the added members' digests read from the file itself.
   void sign(int fd, const std::string& label) const;
 };
 

@@ -103,13 +103,16 @@ MemberFacts unpackFile(const Archive& archive, const Member& member, int folder,
   const std::string temp = temporaryName();
   UniqueFd out(::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!out) throw ToolError(member.shownName + ": cannot create: " + systemText(errno));
-  ContentDigest digest(markVersion);
+  MemberDigest digest(member, markVersion);
   try {
-    archive.read(member, [&](std::string_view bytes) {
-      digest.add(bytes);
-      if (!host::writeAll(out.get(), bytes)) throw ToolError(member.shownName + ": cannot write: " + systemText(errno));
-      return true;
-    });
+    archive.read(
+        member,
+        [&](std::string_view bytes) {
+          digest.addContents(bytes);
+          if (!host::writeAll(out.get(), bytes)) throw ToolError(member.shownName + ": cannot write: " + systemText(errno));
+          return true;
+        },
+        digest.stored());
     const struct timespec times[2] = {{member.modified, 0}, {member.modified, 0}};
     ::futimens(out.get(), times);
     if (::renameat(folder, temp.c_str(), folder, name.c_str()) != 0)
@@ -118,7 +121,7 @@ MemberFacts unpackFile(const Archive& archive, const Member& member, int folder,
     ::unlinkat(folder, temp.c_str(), 0);
     throw;
   }
-  return MemberFacts{member.rawName, member.size, digest.finish()};
+  return digest.finish();
 }
 
 }  // namespace

@@ -126,8 +126,9 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
       if (!gone[i] && !replaced[i]) keptMembers.push_back(members[i]);
     }
     facts = factsOf(archive, keptMembers, kNewMarkVersion);
-    for (const auto& file : files) facts.push_back(MemberFacts{file->memberName(), file->size(), file->digest()});
   }
+  std::vector<std::string> addedNames;
+  for (const auto& file : files) addedNames.push_back(file->memberName());
 
   // Nothing removed or replaced: every member stays where it is.
   const bool membersStay = std::none_of(gone.begin(), gone.end(), [](bool g) { return g; }) &&
@@ -139,7 +140,7 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
     appending.keepDate = request.keepDate;
     appending.expectedBytes = expectedSize(archive, files, request.comment);
     if (stamper != nullptr)
-      appending.mark = PendingMark{&stamper->key(), stamper->boardName(), std::time(nullptr), membersDigest(facts, kNewMarkVersion)};
+      appending.mark = PendingMark{&stamper->key(), stamper->boardName(), std::time(nullptr), facts, addedNames};
     if (rewriteByAppending(archive, appending)) return;
   }
 
@@ -160,7 +161,7 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
   // written file, in the place a placeholder of its length kept for it.
   std::optional<PendingMark> mark;
   if (stamper != nullptr) {
-    mark = PendingMark{&stamper->key(), stamper->boardName(), std::time(nullptr), membersDigest(facts, kNewMarkVersion)};
+    mark = PendingMark{&stamper->key(), stamper->boardName(), std::time(nullptr), std::move(facts), std::move(addedNames)};
     putMark(archive, archive.members().front().index, mark->placeholder());
   }
 
