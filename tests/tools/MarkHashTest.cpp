@@ -29,6 +29,12 @@ zip::Digest blake2b(std::string_view bytes) {
   return digest;
 }
 
+zip::Digest sha256(std::string_view bytes) {
+  zip::Digest digest{};
+  crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  return digest;
+}
+
 TEST(MarkHashTest, VersionsOneAndTwoHashWithBlake2bAndThreeAndFourWithSha256) {
   ASSERT_GE(sodium_init(), 0);
   const std::string message = "abc";
@@ -54,7 +60,12 @@ TEST(MarkHashTest, VersionsOneAndTwoHashWithBlake2bAndThreeAndFourWithSha256) {
     zip::ContentDigest pieces(item.version);
     for (std::size_t at = 0, piece = 1; at < large.size(); at += piece, piece = piece * 3 + 1)
       pieces.add(std::string_view(large).substr(at, piece));
-    EXPECT_EQ(hex(pieces.finish()), hex(whole.finish())) << "version " << item.version;
+    const std::string wholeDigest = hex(whole.finish());
+    EXPECT_EQ(hex(pieces.finish()), wholeDigest) << "version " << item.version;
+    // Small inputs and large ones take different implementations of SHA-256.
+    if (item.version >= 3) {
+      EXPECT_EQ(wholeDigest, hex(sha256(large))) << "version " << item.version;
+    }
   }
   for (const int unknown : {0, 5}) EXPECT_THROW(zip::ContentDigest{unknown}, std::invalid_argument) << unknown;
 }
