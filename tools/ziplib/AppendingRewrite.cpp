@@ -11,6 +11,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "toolkit/host/WriteAll.h"
 #include "ziplib/EndRecord.h"
 #include "ziplib/ToolError.h"
 #include "ziplib/ZipBytes.h"
@@ -124,13 +125,7 @@ class TempWriter {
  public:
   TempWriter(int fd, std::string label) : fd_(fd), label_(std::move(label)) {}
   void writeAt(std::uint64_t offset, std::string_view bytes) const {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t wrote = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) throw ToolError(label_ + ": cannot write: " + systemText(errno));
-      done += static_cast<std::size_t>(wrote);
-    }
+    if (!host::writeAllAt(fd_, bytes, offset)) throw ToolError(label_ + ": cannot write: " + systemText(errno));
     furthest_ = std::max(furthest_, offset + bytes.size());
   }
   // The end of the furthest write made through writeAt.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "toolkit/host/WriteAll.h"
 #include "ziplib/ToolError.h"
 
 namespace qel::zip {
@@ -50,14 +51,7 @@ bool readAt(int fd, char* data, std::size_t length, std::uint64_t offset) {
 }
 
 bool writeAt(int fd, const char* data, std::size_t length, std::uint64_t offset) {
-  std::size_t done = 0;
-  while (done < length) {
-    const ssize_t wrote = ::pwrite(fd, data + done, length - done, static_cast<off_t>(offset + done));
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    done += static_cast<std::size_t>(wrote);
-  }
-  return true;
+  return host::writeAllAt(fd, std::string_view(data, length), offset);
 }
 
 // A record is believable when its directory lies before it, or, for ZIP64

@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "toolkit/host/WriteAll.h"
 #include "ziplib/DirectoryDigest.h"
 #include "ziplib/LocalHeaders.h"
 #include "ziplib/ShownName.h"
@@ -169,13 +170,8 @@ void PendingMark::sign(int fd, const std::string& label) const {
                                                     directoryDigest(directory, kNewMarkVersion), kNewMarkVersion);
   const std::optional<MarkPlace> place = markPlace(directory);
   if (!place || place->length != field.size()) throw ToolError(label + ": cannot stamp the archive: the mark's place is lost");
-  std::size_t done = 0;
-  while (done < field.size()) {
-    const ssize_t wrote = ::pwrite(fd, field.data() + done, field.size() - done, static_cast<off_t>(place->offset + done));
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) throw ToolError(label + ": cannot stamp the archive: " + systemText(errno));
-    done += static_cast<std::size_t>(wrote);
-  }
+  if (!host::writeAllAt(fd, std::string_view(reinterpret_cast<const char*>(field.data()), field.size()), place->offset))
+    throw ToolError(label + ": cannot stamp the archive: " + systemText(errno));
 }
 
 }  // namespace qel::zip
