@@ -23,6 +23,21 @@ std::uint64_t le(std::string_view bytes, std::size_t at, int size) {
   return value;
 }
 
+void putLe16(std::string& out, std::uint64_t value) {
+  out.push_back(static_cast<char>(value & 0xFF));
+  out.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+
+void putLe32(std::string& out, std::uint64_t value) {
+  putLe16(out, value & 0xFFFF);
+  putLe16(out, (value >> 16) & 0xFFFF);
+}
+
+void setLe16(std::string& out, std::size_t at, std::uint64_t value) {
+  out[at] = static_cast<char>(value & 0xFF);
+  out[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
 void ByteReader::damaged(const std::string& why) const { throw ToolError(label_ + ": damaged ZIP archive (" + why + ")"); }
 
 std::string ByteReader::at(std::uint64_t offset, std::uint64_t length, const char* what) const {

@@ -19,6 +19,11 @@ inline constexpr std::size_t kLocalSize = 30;    // fixed part of a local header
 // A little-endian number of size bytes at bytes[at].
 std::uint64_t le(std::string_view bytes, std::size_t at, int size);
 
+// Little-endian numbers appended to out, or written over out[at].
+void putLe16(std::string& out, std::uint64_t value);
+void putLe32(std::string& out, std::uint64_t value);
+void setLe16(std::string& out, std::size_t at, std::uint64_t value);
+
 // Reads parts of an archive, refusing any that lie beyond its end.
 class ByteReader {
  public:
