@@ -3,6 +3,7 @@
 // be inflated whole or large enough to be streamed in pieces: the stamp is
 // refused before anything is written, the test fails, naming the member.
 #include "ToolFixture.h"
+#include "ziplib/Stamp.h"
 
 namespace qel::ziptest {
 namespace {
@@ -160,6 +161,42 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
     EXPECT_TRUE(snapshot(work() / "mixed.zip") == old) << what;
     EXPECT_EQ(entries(work()), before) << what;
   }
+}
+
+// What each mark version's member digest is made of, pinned against
+// Python's hashlib: version 3 the contents, version 4 the method (two bytes,
+// little-endian) and the stored data, for a member inflated whole, one
+// streamed and one stored.
+TEST_F(PkzipMemberDataTest, EachMarkVersionDigestsWhatItSays) {
+  constexpr const char* kDigests = R"(
+import hashlib, struct, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z, open(sys.argv[1], 'rb') as f:
+    for info in z.infolist():
+        f.seek(info.header_offset + 26)
+        n, e = struct.unpack('<HH', f.read(4))
+        f.seek(info.header_offset + 30 + n + e)
+        stored = f.read(info.compress_size)
+        print(info.filename, 3, hashlib.sha256(z.read(info)).hexdigest())
+        print(info.filename, 4, hashlib.sha256(struct.pack('<H', info.compress_type) + stored).hexdigest())
+)";
+  const RunResult expected = python(kDigests, {(work() / "pristine.zip").string()});
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  std::string made;
+  const zip::Archive archive = zip::Archive::open(work() / "pristine.zip", false);
+  for (const zip::Member& member : archive.members()) {
+    for (const int version : {3, 4}) {
+      const zip::Digest digest = zip::factsOf(archive, member, version).content;
+      made += member.rawName + " " + std::to_string(version) + " ";
+      for (const unsigned char byte : digest) made += "0123456789abcdef"[byte >> 4], made += "0123456789abcdef"[byte & 15];
+      made += "\n";
+    }
+  }
+  EXPECT_EQ(made, expected.out);
+  // The members read two at a time give the same facts as one by one.
+  const std::vector<zip::MemberFacts> together = zip::factsOf(archive, archive.members(), 4);
+  ASSERT_EQ(together.size(), 3u);
+  for (std::size_t i = 0; i < together.size(); ++i)
+    EXPECT_EQ(together[i].content, zip::factsOf(archive, archive.members()[i], 4).content) << i;
 }
 
 }  // namespace
