@@ -22,6 +22,8 @@ constexpr std::uint32_t kEndSignature = 0x06054b50;
 constexpr std::uint64_t kZip32Limit = 0xFFFFFFFF;  // what needs ZIP64 records from here on
 constexpr std::uint64_t kMaxEntries = 0xFFFF;
 constexpr std::size_t kCopyPiece = 8 << 20;   // writeback is started after each
+// Room for a mark field in an extra block: its header and the longest mark.
+constexpr std::size_t kMarkRoom = 4 + 255;
 
 // One directory entry's parts, as lengths within the entry.
 struct EntryShape {
@@ -60,28 +62,27 @@ std::string withoutMarks(std::string_view entry, const EntryShape& shape) {
   return result;
 }
 
-// The entry with the mark field added at the end of its extra block; false
-// when the block would grow past its 16-bit length.
-bool addMark(std::string& entry, const std::vector<unsigned char>& field) {
+// The entry with the mark field added at the end of its extra block (start
+// made sure of the room; a new entry has an empty block).
+void addMark(std::string& entry, const std::vector<unsigned char>& field) {
   const EntryShape shape = *shapeAt(entry, 0);
-  if (shape.extraLength + 4 + field.size() > 0xFFFF) return false;
   std::string added;
   putLe16(added, kMarkHeaderId);
   putLe16(added, field.size());
   added.append(field.begin(), field.end());
   entry.insert(kCentralSize + shape.nameLength + shape.extraLength, added);
   setLe16(entry, 30, shape.extraLength + added.size());
-  return true;
 }
 
 // The archive's bytes [0, length) into the new file at the same offsets,
 // inside the kernel where it can, with writeback started piece by piece.
-void copyFront(int from, const TempWriter& to, std::uint64_t length) {
+// A stop asked for ends it at the next piece.
+void copyFront(int from, const TempWriter& to, std::uint64_t length, const std::stop_token& stop) {
   loff_t in = 0;
   loff_t out = 0;
   bool kernelCopy = true;
   std::vector<char> buffer;
-  while (static_cast<std::uint64_t>(in) < length) {
+  while (static_cast<std::uint64_t>(in) < length && !stop.stop_requested()) {
     const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyPiece, length - static_cast<std::uint64_t>(in)));
     ssize_t copied = -1;
     if (kernelCopy) {
@@ -106,13 +107,17 @@ void copyFront(int from, const TempWriter& to, std::uint64_t length) {
   }
 }
 
-struct OldArchive {
+}  // namespace
+
+struct AppendingRewrite::Old {
   std::uint64_t directoryOffset = 0;
   std::vector<std::string> entries;  // without marks
   std::string comment;
 };
 
-std::optional<OldArchive> readOld(const Archive& archive) {
+namespace {
+
+std::unique_ptr<AppendingRewrite::Old> readOld(const Archive& archive) {
   const int fd = archive.file().fd();
   const auto size = static_cast<std::uint64_t>(archive.file().status().st_size);
   const std::string label = archive.label();
@@ -120,19 +125,19 @@ std::optional<OldArchive> readOld(const Archive& archive) {
   const std::string_view record = end.bytes;
   if (le(record, 4, 2) != 0 || le(record, 6, 2) != 0 || le(record, 8, 2) != le(record, 10, 2) || le(record, 10, 2) == 0xFFFF ||
       le(record, 12, 4) == 0xFFFFFFFF || le(record, 16, 4) == 0xFFFFFFFF)
-    return std::nullopt;  // ZIP64 or split: libzip's
+    return nullptr;  // ZIP64 or split: libzip's
   const CentralDirectory directory = readCentralDirectory(ByteReader(fd, size, label), end);
-  OldArchive old;
-  old.directoryOffset = directory.offset;
-  old.comment = std::string(record.substr(22, end.commentLength));
+  auto old = std::make_unique<AppendingRewrite::Old>();
+  old->directoryOffset = directory.offset;
+  old->comment = std::string(record.substr(22, end.commentLength));
   std::size_t at = 0;
   for (std::uint64_t i = 0; i < directory.entries; ++i) {
     const std::optional<EntryShape> shape = shapeAt(directory.bytes, at);
-    if (!shape) return std::nullopt;
-    old.entries.push_back(withoutMarks(std::string_view(directory.bytes).substr(at, shape->size()), *shape));
+    if (!shape) return nullptr;
+    old->entries.push_back(withoutMarks(std::string_view(directory.bytes).substr(at, shape->size()), *shape));
     at += shape->size();
   }
-  if (at != directory.bytes.size()) return std::nullopt;
+  if (at != directory.bytes.size()) return nullptr;
   return old;
 }
 
@@ -152,53 +157,71 @@ std::string endRecord(std::uint64_t entries, std::uint64_t directorySize, std::u
 
 }  // namespace
 
-bool rewriteByAppending(Archive& archive, const AppendRequest& request) {
-  if (archive.localMarks() || !archive.membersOnly()) return false;
-  std::optional<OldArchive> old = readOld(archive);
-  if (!old) return false;
-  const auto& files = *request.files;
-  const std::string comment = request.comment.value_or(old->comment);
-  // The largest the result can be, deflate's worst case included.
-  std::uint64_t bound = old->directoryOffset + kCentralSize * files.size() + 22 + comment.size() + 4096;
+std::unique_ptr<AppendingRewrite> AppendingRewrite::start(Archive& archive, const std::vector<std::unique_ptr<AddedFile>>& files,
+                                                          std::optional<std::string> comment, std::uint64_t expectedBytes) {
+  if (archive.localMarks() || !archive.membersOnly()) return nullptr;
+  std::unique_ptr<Old> old = readOld(archive);
+  if (!old) return nullptr;
+  std::string kept = comment ? std::move(*comment) : old->comment;
+  // The largest the result can be, deflate's worst case and a mark included.
+  std::uint64_t bound = old->directoryOffset + kCentralSize * files.size() + 22 + kept.size() + 4096;
   for (const std::string& entry : old->entries) bound += entry.size();
   for (const auto& file : files) {
-    if (file->size() >= kZip32Limit) return false;
+    if (file->size() >= kZip32Limit) return nullptr;
     bound += kLocalSize + kCentralSize + 2 * file->memberName().size() + file->size() + file->size() / 1000 + 64;
   }
-  if (bound >= kZip32Limit || old->entries.size() + files.size() >= kMaxEntries) return false;
-
-  std::vector<unsigned char> markField;
-  if (request.mark) {
-    markField = request.mark->placeholder();
-    if (!old->entries.empty() && !addMark(old->entries.front(), markField)) return false;
-  }
+  if (bound >= kZip32Limit || old->entries.size() + files.size() >= kMaxEntries) return nullptr;
+  if (!old->entries.empty() && shapeAt(old->entries.front(), 0)->extraLength + kMarkRoom > 0xFFFF) return nullptr;
 
   CommitOptions options;
-  options.keepDate = request.keepDate;
-  options.expectedBytes = request.expectedBytes;
-  if (request.mark) options.finishTemp = [mark = *request.mark, label = archive.label()](int fd) { mark.sign(fd, label); };
-  const TempWriter to(archive.file().beginOwnWrite(std::move(options)), archive.label());
+  options.expectedBytes = expectedBytes;
+  const int temp = archive.file().beginOwnWrite(std::move(options));
+  return std::unique_ptr<AppendingRewrite>(new AppendingRewrite(archive, files, std::move(old), std::move(kept), temp));
+}
 
-  copyFront(archive.file().fd(), to, old->directoryOffset);
-  std::uint64_t next = old->directoryOffset;
-  std::vector<std::string> entries = std::move(old->entries);
-  for (const auto& file : files) {
-    entries.push_back(writeNewMember(*file, to, next, next));
-    if (request.mark && entries.size() == 1 && !addMark(entries.front(), markField)) throw ToolError(to.label() + ": cannot stamp the archive");
+AppendingRewrite::AppendingRewrite(Archive& archive, const std::vector<std::unique_ptr<AddedFile>>& files,
+                                   std::unique_ptr<Old> old, std::string comment, int temp)
+    : archive_(archive), files_(files), old_(std::move(old)), comment_(std::move(comment)), to_(temp, archive.label()) {
+  copying_ = std::jthread([this](const std::stop_token& stop) {
+    try {
+      copyFront(archive_.file().fd(), to_, old_->directoryOffset, stop);
+    } catch (...) {
+      copyFailure_ = std::current_exception();
+    }
+  });
+}
+
+AppendingRewrite::~AppendingRewrite() = default;
+
+void AppendingRewrite::finish(const std::optional<PendingMark>& mark, bool keepDate) {
+  copying_.join();
+  if (copyFailure_) std::rethrow_exception(copyFailure_);
+  std::vector<unsigned char> markField;
+  if (mark) markField = mark->placeholder();
+  std::vector<std::string> entries = std::move(old_->entries);
+  if (mark && !entries.empty()) addMark(entries.front(), markField);
+  std::uint64_t next = old_->directoryOffset;
+  for (const auto& file : files_) {
+    entries.push_back(writeNewMember(*file, to_, next, next));
+    if (mark && entries.size() == 1) addMark(entries.front(), markField);
   }
   const std::uint64_t directoryOffset = next;
   std::string directory;
   for (const std::string& entry : entries) directory += entry;
   const std::uint64_t directorySize = directory.size();
-  directory += endRecord(entries.size(), directorySize, directoryOffset, comment);
-  to.writeAt(directoryOffset, directory);
+  directory += endRecord(entries.size(), directorySize, directoryOffset, comment_);
+  to_.writeAt(directoryOffset, directory);
   // A stored fallback can leave deflated bytes past the end. (Only then: a
   // truncation waits for the writeback under way, milliseconds a stamp.)
   const std::uint64_t end = directoryOffset + directory.size();
-  if (to.furthest() > end && ::ftruncate(to.fd(), static_cast<off_t>(end)) != 0)
-    throw ToolError(to.label() + ": cannot write: " + systemText(errno));
-  archive.file().commitOwnWrite();
-  return true;
+  if (to_.furthest() > end && ::ftruncate(to_.fd(), static_cast<off_t>(end)) != 0)
+    throw ToolError(to_.label() + ": cannot write: " + systemText(errno));
+
+  CommitOptions options;
+  options.keepDate = keepDate;
+  if (mark) options.finishTemp = [signing = *mark, label = archive_.label()](int fd) { signing.sign(fd, label); };
+  archive_.file().setCommitOptions(std::move(options));
+  archive_.file().commitOwnWrite();
 }
 
 }  // namespace qel::zip

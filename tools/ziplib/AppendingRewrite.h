@@ -7,35 +7,64 @@
 // libzip's rewrite hands every byte through its buffers and writes every
 // local header anew; this one copies each byte once, and what other readers
 // see of the old members does not change at all.
+//
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ziplib/AddedFile.h"
 #include "ziplib/Archive.h"
 #include "ziplib/Stamp.h"
+#include "ziplib/TempWriter.h"
 
 namespace qel::zip {
 
-struct AppendRequest {
-  const std::vector<std::unique_ptr<AddedFile>>* files = nullptr;  // new names only
-  std::optional<std::string> comment;  // the new comment; without one the old is kept
-  std::optional<PendingMark> mark;     // signed into the first entry; without one any old mark goes
-  bool keepDate = false;
-  std::uint64_t expectedBytes = 0;  // upper bound of the new archive's size
-};
+// Started before the members are checked: the bytes in front of the
+// directory are copied on a thread of their own while the caller reads and
+// hashes the members on the others, and the disk writes them meanwhile. A
+// member found damaged ends the rewrite; the temporary file goes with it and
+// the archive is never touched.
+class AppendingRewrite {
+ public:
+  // Plans the rewrite, makes the temporary file and starts the copy; or
+  // returns null, having written nothing, when the archive needs libzip's
+  // rewrite: ZIP64 records, a result past ZIP's 32-bit limits, a directory
+  // that does not read as whole entries, a mark in a local header, or bytes
+  // in front of the directory that are not members (a prefix, a gap: they
+  // would survive the stamp unchecked). files are new names only; without a
+  // comment the old one is kept. Throws ToolError (no room on the disk...).
+  static std::unique_ptr<AppendingRewrite> start(Archive& archive, const std::vector<std::unique_ptr<AddedFile>>& files,
+                                                 std::optional<std::string> comment, std::uint64_t expectedBytes);
+  // Stops a copy still running and waits for it.
+  ~AppendingRewrite();
+  AppendingRewrite(const AppendingRewrite&) = delete;
+  AppendingRewrite& operator=(const AppendingRewrite&) = delete;
 
-// Rewrites the archive (opened for update) this way and returns true; or
-// returns false, having written nothing, when the archive needs libzip's
-// rewrite: ZIP64 records, a result past ZIP's 32-bit limits, a directory
-// that does not read as whole entries, a mark in a local header, or bytes in
-// front of the directory that are not members (a prefix, a gap: they would
-// survive the stamp unchecked). Throws
-// ToolError when the rewrite fails; the archive is then as it was.
-bool rewriteByAppending(Archive& archive, const AppendRequest& request);
+  // Waits for the copy, writes the added files, the directory and the end
+  // record, and replaces the archive; with a mark, it is signed into the
+  // first entry, and without one any old mark goes. Throws ToolError; the
+  // archive is then as it was.
+  void finish(const std::optional<PendingMark>& mark, bool keepDate);
+
+  struct Old;  // what is kept of the old archive
+
+ private:
+  AppendingRewrite(Archive& archive, const std::vector<std::unique_ptr<AddedFile>>& files, std::unique_ptr<Old> old,
+                   std::string comment, int temp);
+
+  Archive& archive_;
+  const std::vector<std::unique_ptr<AddedFile>>& files_;
+  std::unique_ptr<Old> old_;
+  std::string comment_;
+  TempWriter to_;
+  std::exception_ptr copyFailure_;
+  std::jthread copying_;  // last: stopped and joined before the rest goes
+};
 
 }  // namespace qel::zip

@@ -116,32 +116,30 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
     throw ToolError(archive.label() + (members.empty() ? ": the archive has no members; not changed"
                                                        : ": that would delete every member; not changed"));
 
+  std::vector<Member> keptMembers;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (gone[i] || replaced[i]) continue;
+    if (stamper != nullptr && members[i].encrypted)
+      throw ToolError(members[i].shownName + ": an encrypted member cannot be stamped; not changed");
+    keptMembers.push_back(members[i]);
+  }
+  // Nothing removed or replaced: every member stays where it is, and the
+  // copy of them starts now, beside the reading below.
+  std::unique_ptr<AppendingRewrite> appending;
+  if (keptMembers.size() == members.size())
+    appending = AppendingRewrite::start(archive, files, request.comment, expectedSize(archive, files, request.comment));
+
   // The facts come first: libzip reads only members that are not yet changed.
   std::vector<MemberFacts> facts;
-  if (stamper != nullptr) {
-    std::vector<Member> keptMembers;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      if (members[i].encrypted && !gone[i] && !replaced[i])
-        throw ToolError(members[i].shownName + ": an encrypted member cannot be stamped; not changed");
-      if (!gone[i] && !replaced[i]) keptMembers.push_back(members[i]);
-    }
-    facts = factsOf(archive, keptMembers, kNewMarkVersion);
-  }
+  if (stamper != nullptr) facts = factsOf(archive, keptMembers, kNewMarkVersion);
   std::vector<std::string> addedNames;
   for (const auto& file : files) addedNames.push_back(file->memberName());
-
-  // Nothing removed or replaced: every member stays where it is.
-  const bool membersStay = std::none_of(gone.begin(), gone.end(), [](bool g) { return g; }) &&
-                           std::none_of(replaced.begin(), replaced.end(), [](bool r) { return r; });
-  if (membersStay) {
-    AppendRequest appending;
-    appending.files = &files;
-    appending.comment = request.comment;
-    appending.keepDate = request.keepDate;
-    appending.expectedBytes = expectedSize(archive, files, request.comment);
-    if (stamper != nullptr)
-      appending.mark = PendingMark{&stamper->key(), stamper->boardName(), std::time(nullptr), facts, addedNames};
-    if (rewriteByAppending(archive, appending)) return;
+  std::optional<PendingMark> mark;
+  if (stamper != nullptr)
+    mark = PendingMark{&stamper->key(), stamper->boardName(), std::time(nullptr), std::move(facts), std::move(addedNames)};
+  if (appending) {
+    appending->finish(mark, request.keepDate);
+    return;
   }
 
   for (std::size_t i = 0; i < members.size(); ++i) {
@@ -159,11 +157,7 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
   removeMarks(archive);
   // The mark covers the directory as written, so it is signed last, on the
   // written file, in the place a placeholder of its length kept for it.
-  std::optional<PendingMark> mark;
-  if (stamper != nullptr) {
-    mark = PendingMark{&stamper->key(), stamper->boardName(), std::time(nullptr), std::move(facts), std::move(addedNames)};
-    putMark(archive, archive.members().front().index, mark->placeholder());
-  }
+  if (mark) putMark(archive, archive.members().front().index, mark->placeholder());
 
   CommitOptions options;
   options.keepDate = request.keepDate;
