@@ -9,6 +9,7 @@
 #include <ctime>
 #include <utility>
 
+#include "toolkit/dos/DosText.h"
 #include "toolkit/host/UniqueFd.h"
 #include "toolkit/host/WriteAll.h"
 
@@ -18,14 +19,8 @@ namespace {
 // Every line of a program's message, indented under its command.
 std::string indented(std::string_view message) {
   std::string text;
-  std::size_t start = 0;
-  while (start < message.size()) {
-    std::size_t end = message.find('\n', start);
-    if (end == std::string_view::npos) end = message.size();
-    std::string_view piece = message.substr(start, end - start);
-    if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
-    if (!piece.empty()) text += "    " + std::string(piece) + "\n";
-    start = end + 1;
+  for (const std::string_view line : dos::textLines(message)) {
+    if (!line.empty()) text += "    " + std::string(line) + "\n";
   }
   return text;
 }

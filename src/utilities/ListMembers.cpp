@@ -9,6 +9,7 @@
 
 #include "processing/ProgramStep.h"
 #include "toolkit/dos/DosFs.h"
+#include "toolkit/dos/DosText.h"
 #include "toolkit/screen/Cp437.h"
 #include "toolkit/shell/CommandLine.h"
 
@@ -34,22 +35,6 @@ std::string_view field(std::string_view line, Field f) {
 }
 
 void place(std::string& record, std::size_t at, std::string_view text) { record.replace(at, text.size(), text); }
-
-// The listing's lines as a text file reads them: LF or CR LF ends a line,
-// and a last line needs no end.
-std::vector<std::string_view> linesOf(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
 
 std::optional<std::string> readListing(const DosFs& fs) {
   std::filesystem::path host;
@@ -89,7 +74,7 @@ std::string memberRecord(std::string_view line) {
 
 MemberListing parseMemberListing(std::string_view listing) {
   MemberListing result;
-  const std::vector<std::string_view> lines = linesOf(listing);
+  const std::vector<std::string_view> lines = dos::textLines(listing);
   const auto separator = std::find_if(lines.begin(), lines.end(),
                                       [](std::string_view line) { return line.substr(0, 7) == kSeparator; });
   if (separator == lines.end()) {

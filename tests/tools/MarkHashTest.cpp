@@ -53,6 +53,10 @@ TEST(MarkHashTest, VersionsOneAndTwoHashWithBlake2bAndThreeAndFourWithSha256) {
     zip::ContentDigest digest(item.version);
     digest.add(message);
     EXPECT_EQ(hex(digest.finish()), item.expected) << "version " << item.version;
+    // A member's data takes the fast implementation from the first byte.
+    zip::ContentDigest member(item.version, zip::ContentDigest::Input::MemberData);
+    member.add(message);
+    EXPECT_EQ(hex(member.finish()), item.expected) << "version " << item.version;
 
     // Fed in uneven pieces (as members are read) it gives the digest of the whole.
     zip::ContentDigest whole(item.version);

@@ -61,6 +61,15 @@ class PkzipCommentMarkTest : public ToolFixture {
     const zip::Archive archive = zip::Archive::open(work() / name, false);
     return zip::readMark(zip::findMark(archive).field).version;
   }
+  // Puts a mark field on game.zip's first entry, through libzip.
+  void putMarkField(const std::vector<unsigned char>& field) {
+    zip_t* archive = zip_open((work() / "game.zip").c_str(), 0, nullptr);
+    ASSERT_NE(archive, nullptr);
+    ASSERT_EQ(zip_file_extra_field_set(archive, 0, zip::kMarkHeaderId, ZIP_EXTRA_FIELD_NEW, field.data(),
+                                       static_cast<zip_uint16_t>(field.size()), ZIP_FL_CENTRAL),
+              0);
+    ASSERT_EQ(zip_close(archive), 0);
+  }
 };
 
 TEST_F(PkzipCommentMarkTest, ItSaysStampedOnlyWhenTheMarkThenVerifies) {
@@ -164,13 +173,7 @@ TEST_F(PkzipCommentMarkTest, AVersionOneMarkStillVerifiesAndACommentChangeStamps
     const zip::Archive archive = zip::Archive::open(work() / "game.zip", false);
     for (const zip::Member& member : archive.members()) facts.push_back(zip::factsOf(archive, member, 1));
   }
-  const std::vector<unsigned char> field = versionOneMark(zip::membersDigest(facts, 1), "Old Board");
-  zip_t* archive = zip_open((work() / "game.zip").c_str(), 0, nullptr);
-  ASSERT_NE(archive, nullptr);
-  ASSERT_EQ(zip_file_extra_field_set(archive, 0, zip::kMarkHeaderId, ZIP_EXTRA_FIELD_NEW, field.data(),
-                                     static_cast<zip_uint16_t>(field.size()), ZIP_FL_CENTRAL),
-            0);
-  ASSERT_EQ(zip_close(archive), 0);
+  ASSERT_NO_FATAL_FAILURE(putMarkField(versionOneMark(zip::membersDigest(facts, 1), "Old Board")));
 
   const auto [status, last] = verdict("game.zip");
   EXPECT_EQ(status, 0) << last;
@@ -201,13 +204,7 @@ TEST_F(PkzipCommentMarkTest, VersionTwoAndThreeMarksStillVerifyAndACommentChange
       for (const zip::Member& member : archive.members()) facts.push_back(zip::factsOf(archive, member, version));
       members = zip::membersDigest(facts, version);
     }
-    const std::vector<unsigned char> placeholder = zip::makeMark(key, "Old Board", signedAt, members, zip::Digest{}, version);
-    zip_t* archive = zip_open((work() / "game.zip").c_str(), 0, nullptr);
-    ASSERT_NE(archive, nullptr);
-    ASSERT_EQ(zip_file_extra_field_set(archive, 0, zip::kMarkHeaderId, ZIP_EXTRA_FIELD_NEW, placeholder.data(),
-                                       static_cast<zip_uint16_t>(placeholder.size()), ZIP_FL_CENTRAL),
-              0);
-    ASSERT_EQ(zip_close(archive), 0);
+    ASSERT_NO_FATAL_FAILURE(putMarkField(zip::makeMark(key, "Old Board", signedAt, members, zip::Digest{}, version)));
     {
       // Signed over the directory as written, in the placeholder's place.
       const UniqueFd fd(::open((work() / "game.zip").c_str(), O_RDWR | O_CLOEXEC));

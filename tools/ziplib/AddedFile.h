@@ -1,9 +1,9 @@
 // A file PKZIP adds to an archive. It is read twice through one open
-// descriptor, in fixed pieces, never held whole: once to hash it for the
-// mark, and once more as it is compressed into the new archive. The
-// second reading hashes it again, and a file that changed in between fails
-// the rewrite (the archive stays as it was) rather than being stamped with a
-// digest of other contents.
+// descriptor, in fixed pieces, never held whole: once to hash it when it is
+// named, and once more as it is compressed into the new archive. The second
+// reading hashes it again, and a file that changed in between fails the
+// rewrite (the archive stays as it was) rather than being stored half old,
+// half new. (The mark covers the stored member, read back once written.)
 #pragma once
 
 #include <sys/stat.h>
@@ -35,7 +35,6 @@ class AddedFile {
   const std::string& memberName() const { return memberName_; }
   const struct stat& status() const { return status_; }
   std::uint64_t size() const { return static_cast<std::uint64_t>(status_.st_size); }
-  const Digest& digest() const { return digest_; }
   // Why the second reading failed, when it did.
   const std::string& failure() const { return failure_; }
 

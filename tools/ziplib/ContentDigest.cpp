@@ -72,10 +72,16 @@ class OpenSslSha256 {
 // Starting OpenSSL's SHA-256 costs most of a millisecond, once per process:
 // more than a comment change's whole hashing (a directory, the members'
 // record, a board's advertisement). Those are hashed by libsodium's SHA-256,
-// which needs no start-up; OpenSSL's takes over once more than kSmall bytes
-// come, the ones held so far first. The digest is the same either way.
+// which needs no start-up but runs at a sixth of OpenSSL's speed here;
+// OpenSSL's takes over once more than kSmall bytes come, the ones held so
+// far first. Members' data goes to OpenSSL from the start: a stamp hashes
+// every member, and an archive of many small ones would otherwise be hashed
+// at libsodium's speed. The digest is the same either way.
 class Sha256 final : public ContentDigest::Hash {
  public:
+  explicit Sha256(ContentDigest::Input input) {
+    if (input == ContentDigest::Input::MemberData) fast_.emplace();
+  }
   void add(std::string_view bytes) override {
     if (!fast_ && held_.size() + bytes.size() <= kSmall) {
       held_.append(bytes);
@@ -101,14 +107,14 @@ class Sha256 final : public ContentDigest::Hash {
   std::optional<OpenSslSha256> fast_;
 };
 
-std::unique_ptr<ContentDigest::Hash> hashFor(int markVersion) {
+std::unique_ptr<ContentDigest::Hash> hashFor(int markVersion, ContentDigest::Input input) {
   switch (markVersion) {
     case 1:
     case 2:
       return std::make_unique<Blake2b>();
     case 3:
     case 4:
-      return std::make_unique<Sha256>();
+      return std::make_unique<Sha256>(input);
     default:
       throw std::invalid_argument("no hash for mark version " + std::to_string(markVersion));
   }
@@ -116,7 +122,7 @@ std::unique_ptr<ContentDigest::Hash> hashFor(int markVersion) {
 
 }  // namespace
 
-ContentDigest::ContentDigest(int markVersion) : hash_(hashFor(markVersion)) {}
+ContentDigest::ContentDigest(int markVersion, Input input) : hash_(hashFor(markVersion, input)) {}
 ContentDigest::~ContentDigest() = default;
 ContentDigest::ContentDigest(ContentDigest&&) noexcept = default;
 ContentDigest& ContentDigest::operator=(ContentDigest&&) noexcept = default;

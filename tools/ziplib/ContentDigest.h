@@ -16,8 +16,12 @@ using Digest = std::array<unsigned char, 32>;
 // Fed piece by piece; finish once.
 class ContentDigest {
  public:
+  // What is about to be hashed: a member's data, or anything else (the
+  // directory, the members' record, a file being added).
+  enum class Input { Other, MemberData };
+
   // Throws std::invalid_argument for a version without a hash.
-  explicit ContentDigest(int markVersion);
+  explicit ContentDigest(int markVersion, Input input = Input::Other);
   ~ContentDigest();
   ContentDigest(ContentDigest&&) noexcept;
   ContentDigest& operator=(ContentDigest&&) noexcept;

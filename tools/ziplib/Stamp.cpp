@@ -40,7 +40,7 @@ std::vector<MemberFacts> addedFacts(int fd, const std::string& label, const std:
                                     [&](const ListedEntry& listed) { return listed.rawName == name; });
     if (entry == written.listed.end()) throw ToolError(label + ": cannot stamp the archive: " + shownName(name) + " is lost");
     const auto at = static_cast<std::size_t>(entry - written.listed.begin());
-    ContentDigest digest(kNewMarkVersion);
+    ContentDigest digest(kNewMarkVersion, ContentDigest::Input::MemberData);
     digest.add(methodBytes(entry->method));
     readStoredData(fd, written.data[at], shownName(name), buffer, [&](std::string_view bytes) { digest.add(bytes); });
     facts.push_back(MemberFacts{name, entry->size, digest.finish()});
@@ -51,7 +51,7 @@ std::vector<MemberFacts> addedFacts(int fd, const std::string& label, const std:
 }  // namespace
 
 MemberDigest::MemberDigest(const Member& member, int markVersion)
-    : member_(member), digest_(markVersion), storedData_(digestsStoredData(markVersion)),
+    : member_(member), digest_(markVersion, ContentDigest::Input::MemberData), storedData_(digestsStoredData(markVersion)),
       storedSink_([this](std::string_view bytes) { digest_.add(bytes); }) {
   if (storedData_) digest_.add(methodBytes(member.method));
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qel::dos {
 
@@ -13,5 +14,9 @@ std::string upper(std::string_view text);
 // "C:\\DIR\\*.*" gives "C:\\DIR" and "*.*"; a root keeps its separator
 // ("C:\\*.ZIP" gives "C:\\"), and a bare "C:NAME" or "NAME" gives "C:" or ".".
 void splitAtLastSeparator(std::string_view path, std::string& directory, std::string_view& name);
+
+// The lines of a text file's contents: LF or CR LF ends a line (the CR is
+// dropped), and a last line needs no end.
+std::vector<std::string_view> textLines(std::string_view text);
 
 }  // namespace qel::dos
