@@ -151,17 +151,20 @@ int setComment(const StampOption& option, const std::filesystem::path& path, con
   std::optional<Stamper> stamper;
   auto signer = [&] { return fingerprintLine(*stamper); };
   std::string comment;
+  std::optional<CentralDirectory> parsed;
   const bool kept = refusedNamingTheArchive(label, [&] {
     comment = readComment();
     checkComment(comment);
     stamper.emplace(KeySettings::fromEnvironment(), std::cerr);
-    return setCommentKeepingMark(*file, comment, option.keepDate, *stamper) ? 1 : 0;
+    return setCommentKeepingMark(*file, comment, option.keepDate, *stamper, parsed) ? 1 : 0;
   });
   if (kept) return reportDone(shownPath + ": done; comment set, the mark of " + signer() + " kept unchecked (PKUNZIP -t checks it)\n");
-  Archive archive = Archive::open(std::move(file), true);
+  Archive archive = Archive::open(std::move(file), true, parsed ? &*parsed : nullptr);
   return refusedNamingTheArchive(archive.label(), [&] {
-    if (setCommentStamped(archive, comment, option.keepDate, *stamper) == CommentChange::MarkKept)
-      return reportDone(shownPath + ": done; comment set, the mark of " + signer() + " kept unchecked (PKUNZIP -t checks it)\n");
+    UpdateRequest request;
+    request.keepDate = option.keepDate;
+    request.comment = comment;
+    updateArchive(archive, request, &*stamper);
     return reportDone(shownPath + ": done; stamped by " + signer() + "\n");
   });
 }
