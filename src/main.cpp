@@ -45,8 +45,12 @@ namespace {
 std::filesystem::path toolsDirectory() { return qel::host::besideOwnProgram({"tools", QEL_TOOLS_FROM_PROGRAM}); }
 
 std::string versionText() {
+  const std::filesystem::path tools = toolsDirectory();
+  std::error_code error;
+  const bool there = std::filesystem::is_directory(tools, error);
   return qel::host::versionLine("qel") + "libzip " + zip_libzip_version() + ", " + curses_version() +
-         "\nTools (PKZIP, PKUNZIP, SCAN): " + toolsDirectory().string() + "\n";
+         "\nTools (PKZIP, PKUNZIP, SCAN): " + tools.string() +
+         (there ? "" : " (MISSING: only programs on PATH can be run)") + "\n";
 }
 
 // The arguments joined with blanks: the command tail.
