@@ -77,9 +77,11 @@ Commands:
 
 The signing key is QEL_SIGNING_KEY, else QELMARK.KEY in QEL's program
 directory (QEL_HOME, else $XDG_CONFIG_HOME/qel or ~/.config/qel), made on
-first use with mode 0600. It may be readable by a group only where the
-program directory belongs to that group and neither is open to others. The
-board name is QEL_BOARD_NAME, else the first line of QELBOARD.TXT there.
+first use. It must be private (mode 0600), or readable by one group besides
+(mode 0640) where the key's directory belongs to that group and neither is
+open to others: one board under several accounts. A new key in such a
+directory gets mode 0640. The board name is QEL_BOARD_NAME, else the first
+line of QELBOARD.TXT in the program directory.
 
 Exit status:
   0  done
