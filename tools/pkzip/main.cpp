@@ -3,6 +3,7 @@
 //   PKZIP -![k]d ARCHIVE NAME...  delete members (a name may match nothing), stamp
 //   PKZIP -![k]z ARCHIVE < TEXT   set the comment from standard input, stamp
 //   PKZIP -d ARCHIVE NAME...      delete members, no stamp
+//   PKZIP -[k]w ARCHIVE           withdraw the mark: members and comment stay
 // A member name that holds blanks may come as several words (see
 // namesFromWords), as QEL passes member names straight from the listing.
 //   PKZIP -vb ARCHIVE             brief verbose listing
@@ -27,6 +28,7 @@
 #include "ziplib/Listing.h"
 #include "ziplib/MemberNames.h"
 #include "ziplib/SigningKey.h"
+#include "ziplib/Stamp.h"
 #include "ziplib/ToolError.h"
 #include "ziplib/ToolMain.h"
 #include "ziplib/ShownName.h"
@@ -38,7 +40,7 @@ using namespace qel::zip;
 
 constexpr const char* kUsage =
     "usage: PKZIP -![k]a ARCHIVE FILE... | -![k]d ARCHIVE NAME... | -![k]z ARCHIVE < TEXT"
-    " | -d ARCHIVE NAME... | -vb ARCHIVE | -!f";
+    " | -d ARCHIVE NAME... | -[k]w ARCHIVE | -vb ARCHIVE | -!f";
 
 constexpr unsigned char kDosEndOfFile = 26;
 
@@ -188,6 +190,22 @@ int stamp(const StampOption& option, const std::vector<std::string>& args, const
   });
 }
 
+// Takes the mark off an archive that must no longer be vouched for (QEL does
+// this to an archive its scan found infected): the archive is rewritten with
+// every member byte and the comment as they are, only the mark field gone.
+// An archive without a mark is left alone.
+int withdrawMark(const std::vector<std::string>& args, const ArgPaths& paths, bool keepDate) {
+  if (args.size() != 2) throw ToolError(kUsage, kExitUsage);
+  Archive archive = Archive::open(paths.existing(args[1]), true);
+  return refusedNamingTheArchive(archive.label(), [&] {
+    if (!findMark(archive).present && !archive.localMarks()) return reportDone(args[1] + ": no mark; not changed\n");
+    UpdateRequest request;
+    request.keepDate = keepDate;
+    updateArchive(archive, request, nullptr);
+    return reportDone(args[1] + ": done; mark withdrawn\n");
+  });
+}
+
 int run(const std::vector<std::string>& args) {
   if (args.empty()) throw ToolError(kUsage, kExitUsage);
   const std::string option = qel::dos::upper(args[0]);
@@ -209,6 +227,7 @@ int run(const std::vector<std::string>& args) {
       return reportDone(args[1] + ": done\n");
     });
   }
+  if (option == "-W" || option == "-KW") return withdrawMark(args, paths, option == "-KW");
   StampOption stampOption;
   if (!parseStampOption(option, stampOption)) throw ToolError(kUsage, kExitUsage);
   if (stampOption.action == 'F') {
