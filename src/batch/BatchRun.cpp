@@ -89,6 +89,63 @@ bool quarantined(const ArchiveOutcome& outcome, bool stopped) {
   return outcome.scan == ArchiveOutcome::Scan::Infected || (outcome.scan == ArchiveOutcome::Scan::NotScanned && !stopped);
 }
 
+// The archives of one directory on their way through the engine, in
+// QEL.LOG's one block: the scan, the stamps, the quarantine.
+struct GroupRun {
+  App& app;
+  const BatchRunSetup& setup;
+  const std::vector<const BatchArchive*>& members;
+  BatchObserver& observer;
+  RunLog& log;
+  ZipList::Slots names;
+
+  int count() const { return static_cast<int>(members.size()); }
+
+  void scan() {
+    if (!setup.scan) return;
+    observer.scanWillFollow();
+    if (setup.testSignaturesOnly) {
+      observer.noneScanned(kOnlyTestSignatures);
+      log.line(std::string("Not scanned: ") + kOnlyTestSignatures);
+    } else if (!setup.stopRequested()) {
+      ScanPlan plan;
+      plan.scratchPath = setup.scratchPath;
+      plan.reportDirectory = setup.reportDirectory;
+      scanArchives(app, plan, names, count(), observer, log);
+    }
+  }
+
+  // Only what the scan found clean is stamped (everything, with the scan off).
+  void stampClean(Reporter& reporter) {
+    std::vector<int> clean;
+    ZipList::Slots chosen;
+    for (int i = 1; i <= count(); ++i) {
+      if (setup.scan && observer.outcome(i).scan != ArchiveOutcome::Scan::Clean) continue;
+      clean.push_back(i);
+      chosen[clean.size()] = names[static_cast<std::size_t>(i)];
+    }
+    if (clean.empty() || setup.stopRequested()) return;
+    if (setup.beforeFirstStamp) reporter.addNotices(setup.beforeFirstStamp(log));
+    observer.processOnly(clean);
+    PROCESSFILES(app, chosen, static_cast<int>(clean.size()), observer, log);
+  }
+
+  // Where each archive went, by index - 1.
+  std::vector<QuarantineMove> quarantine() {
+    std::vector<QuarantineMove> moves(members.size());
+    if (setup.quarantine.empty()) return moves;
+    for (int i = 1; i <= count(); ++i) {
+      if (!quarantined(observer.outcome(i), setup.stopRequested())) continue;
+      QuarantineMove& move = moves[static_cast<std::size_t>(i - 1)];
+      move = moveToQuarantine(members[static_cast<std::size_t>(i - 1)]->hostPath, setup.quarantine);
+      log.line(trimmedName(names[static_cast<std::size_t>(i)]) +
+               (move.problem.empty() ? " moved to quarantine: " + move.movedTo.string()
+                                     : " NOT moved to quarantine: " + move.problem));
+    }
+    return moves;
+  }
+};
+
 void runGroup(App& app, const std::vector<BatchArchive>& archives, const Group& group, const BatchRunSetup& setup,
               Reporter& reporter) {
   std::vector<const BatchArchive*> members;
@@ -105,46 +162,15 @@ void runGroup(App& app, const std::vector<BatchArchive>& archives, const Group& 
     CHANGEDIR(app.fs, group.directory, error);
     if (error != 0) groupProblem = "its directory cannot be entered";
   }
-  std::vector<int> stamped;  // the archives that went through the processing run
   std::vector<QuarantineMove> moves(members.size());
   if (count > 0 && groupProblem.empty()) {
     RunLog log(app.fs, app.programDirectory() + "QEL.LOG", localTimeStamp(), GETDIR(app.fs, ""), "processing run",
                RunLog::Writes::WholeBlock);
-    ZipList::Slots names;
-    for (int i = 1; i <= count; ++i) names[static_cast<std::size_t>(i)] = members[static_cast<std::size_t>(i - 1)]->name;
-    if (setup.scan) {
-      observer.scanWillFollow();
-      if (setup.testSignaturesOnly) {
-        observer.noneScanned(kOnlyTestSignatures);
-        log.line(std::string("Not scanned: ") + kOnlyTestSignatures);
-      } else if (!setup.stopRequested()) {
-        ScanPlan plan;
-        plan.scratchPath = setup.scratchPath;
-        plan.reportDirectory = setup.reportDirectory;
-        scanArchives(app, plan, names, count, observer, log);
-      }
-    }
-    // Only what the scan found clean is stamped (everything, with the scan off).
-    ZipList::Slots chosen;
-    for (int i = 1; i <= count; ++i) {
-      if (setup.scan && observer.outcome(i).scan != ArchiveOutcome::Scan::Clean) continue;
-      stamped.push_back(i);
-      chosen[stamped.size()] = names[static_cast<std::size_t>(i)];
-    }
-    if (!stamped.empty() && !setup.stopRequested()) {
-      if (setup.beforeFirstStamp) reporter.addNotices(setup.beforeFirstStamp(log));
-      observer.processOnly(stamped);
-      PROCESSFILES(app, chosen, static_cast<int>(stamped.size()), observer, log);
-    }
-    if (!setup.quarantine.empty()) {
-      for (int i = 1; i <= count; ++i) {
-        if (!quarantined(observer.outcome(i), setup.stopRequested())) continue;
-        QuarantineMove& move = moves[static_cast<std::size_t>(i - 1)];
-        move = moveToQuarantine(members[static_cast<std::size_t>(i - 1)]->hostPath, setup.quarantine);
-        log.line(trimmedName(names[static_cast<std::size_t>(i)]) +
-                 (move.problem.empty() ? " moved to quarantine: " + move.movedTo.string() : " NOT moved to quarantine: " + move.problem));
-      }
-    }
+    GroupRun run{app, setup, members, observer, log, {}};
+    for (int i = 1; i <= count; ++i) run.names[static_cast<std::size_t>(i)] = members[static_cast<std::size_t>(i - 1)]->name;
+    run.scan();
+    run.stampClean(reporter);
+    moves = run.quarantine();
     log.finish();
     if (!log.healthy()) reporter.logUnwritable(logNotice(app).text());
   }
