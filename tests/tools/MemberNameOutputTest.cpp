@@ -1,6 +1,6 @@
 // Member names reach no output raw: a line feed cannot forge a line, and C1
 // controls and bidirectional overrides never reach the terminal.
-#include "ToolFixture.h"
+#include "tools/ToolFixture.h"
 
 namespace qel::ziptest {
 namespace {

@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include "ToolRunner.h"
+#include "tools/ToolRunner.h"
 #include "toolkit/screen/Console.h"
 #include "toolkit/dos/DosFs.h"
 #include "toolkit/shell/HostShell.h"

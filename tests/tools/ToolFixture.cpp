@@ -1,5 +1,5 @@
 // The shared fixture of the tool tests.
-#include "ToolFixture.h"
+#include "tools/ToolFixture.h"
 
 #include "toolkit/dos/Drives.h"
 

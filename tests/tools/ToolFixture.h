@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ToolRunner.h"
+#include "tools/ToolRunner.h"
 
 namespace qel::ziptest {
 

@@ -2,7 +2,7 @@
 // every form that reads one, instead of waiting for a writer for ever.
 #include <sys/stat.h>
 
-#include "ToolFixture.h"
+#include "tools/ToolFixture.h"
 
 namespace qel::ziptest {
 namespace {

@@ -1,5 +1,5 @@
 // Spawning programs with posix_spawn and capturing what they write.
-#include "ToolRunner.h"
+#include "tools/ToolRunner.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,0 +1,78 @@
+// Which hash each mark version's digests are made with. A mark is checked
+// against digests made afresh, so a version reading with the wrong hash
+// breaks every mark of it; these pin the choice, and piecewise feeding.
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "zip/mark/ContentDigest.h"
+
+namespace qel::ziptest {
+namespace {
+
+std::string hex(const zip::Digest& digest) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (const unsigned char byte : digest) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  return text;
+}
+
+zip::Digest blake2b(std::string_view bytes) {
+  zip::Digest digest{};
+  crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                     nullptr, 0);
+  return digest;
+}
+
+zip::Digest sha256(std::string_view bytes) {
+  zip::Digest digest{};
+  crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  return digest;
+}
+
+TEST(MarkHashTest, VersionsOneAndTwoHashWithBlake2bAndThreeAndFourWithSha256) {
+  ASSERT_GE(sodium_init(), 0);
+  const std::string message = "abc";
+  const struct {
+    int version;
+    std::string expected;
+  } cases[] = {
+      {1, hex(blake2b(message))},
+      {2, hex(blake2b(message))},
+      // FIPS 180-2's example for "abc".
+      {3, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {4, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+  };
+  const std::string large(3 << 20, 'q');
+  for (const auto& item : cases) {
+    zip::ContentDigest digest(item.version);
+    digest.add(message);
+    EXPECT_EQ(hex(digest.finish()), item.expected) << "version " << item.version;
+    // A member's data takes the fast implementation from the first byte.
+    zip::ContentDigest member(item.version, zip::ContentDigest::Input::MemberData);
+    member.add(message);
+    EXPECT_EQ(hex(member.finish()), item.expected) << "version " << item.version;
+
+    // Fed in uneven pieces (as members are read) it gives the digest of the whole.
+    zip::ContentDigest whole(item.version);
+    whole.add(large);
+    zip::ContentDigest pieces(item.version);
+    for (std::size_t at = 0, piece = 1; at < large.size(); at += piece, piece = piece * 3 + 1)
+      pieces.add(std::string_view(large).substr(at, piece));
+    const std::string wholeDigest = hex(whole.finish());
+    EXPECT_EQ(hex(pieces.finish()), wholeDigest) << "version " << item.version;
+    // Small inputs and large ones take different implementations of SHA-256.
+    if (item.version >= 3) {
+      EXPECT_EQ(wholeDigest, hex(sha256(large))) << "version " << item.version;
+    }
+  }
+  for (const int unknown : {0, 6}) EXPECT_THROW(zip::ContentDigest{unknown}, std::invalid_argument) << unknown;
+}
+
+}  // namespace
+}  // namespace qel::ziptest

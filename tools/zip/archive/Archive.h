@@ -1,0 +1,109 @@
+// An open archive: its members as the tools see them, their contents with
+// every CRC checked, and the rewrite that replaces the archive atomically.
+#pragma once
+
+#include <zip.h>
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zip/archive/ArchiveFile.h"
+#include "zip/format/MemberData.h"
+#include "zip/tool/ShownName.h"
+#include "zip/format/ZipBytes.h"
+
+namespace qel::zip {
+
+struct Member {
+  zip_uint64_t index = 0;
+  std::string rawName;   // the bytes stored in the archive
+  std::string utf8Name;  // for host file names and messages
+  std::string dosName;   // CP437, as a DOS program shows it
+  std::string shownName; // for any output and message: see ShownName.h
+  std::uint64_t size = 0;
+  std::uint64_t compressedSize = 0;
+  std::uint32_t crc = 0;
+  std::uint16_t method = 0;
+  std::time_t modified = 0;
+  bool encrypted = false;
+  bool isDirectory() const { return !rawName.empty() && rawName.back() == '/'; }
+};
+
+class Archive {
+ public:
+  // Throws ToolError with a one-line reason (missing, not a ZIP, read-only...).
+  static Archive open(const std::filesystem::path& path, bool forUpdate);
+  // The same on a file already opened (and, for an update, locked), whose
+  // directory the caller may already have read (it is then not read again).
+  static Archive open(std::unique_ptr<ArchiveFile> file, bool forUpdate, const CentralDirectory* known = nullptr);
+
+  Archive(Archive&&) noexcept = default;
+  Archive& operator=(Archive&&) noexcept = default;
+  ~Archive() = default;
+
+  zip_t* zip() const { return zip_.get(); }
+  ArchiveFile& file() const { return *file_; }
+  std::string label() const { return shownName(file_->path().filename().string()); }
+
+  std::vector<Member> members() const;
+  // The central directory and end record as the file was opened, read once.
+  const CentralDirectory& directory() const { return directory_; }
+  std::string comment() const;  // raw bytes
+
+  // Streams the member's contents to sink, which returns false to stop early.
+  // A member read to its end has had its length and CRC checked. With
+  // stored, the member's stored data (as it lies in the file) goes there
+  // too; only a member not changed since the archive was opened has any.
+  void read(const Member& member, const std::function<bool(std::string_view)>& sink,
+            const StoredSink* stored = nullptr) const;
+
+  // The same, for a member that can be read straight from the file (stored
+  // or deflated, not changed since the archive was opened), with the
+  // caller's buffers: safe to call from several threads at once. Returns
+  // false, reading nothing, for any other member.
+  bool readDirectly(const Member& member, ReadBuffers& buffers, const std::function<bool(std::string_view)>& sink,
+                    const StoredSink* stored = nullptr) const;
+
+  // Writes the changes made through zip() and replaces the archive.
+  void commit(CommitOptions options);
+
+  // Whether a member's local header carries a mark field (marks belong in
+  // the directory; only a rewrite of every local header drops such a field).
+  bool localMarks() const { return localMarks_; }
+  // Whether the file holds nothing but members in front of its directory
+  // (see LocalHeaders.h): only then may those bytes be kept as they are.
+  bool membersOnly() const { return membersOnly_; }
+  // Whether every reader reads the archive alike, as far as its headers show
+  // (see LocalHeaders.h). Only an archive opened for update may be other:
+  // its rewrite must then write every local header anew.
+  bool plain() const { return plain_; }
+
+ private:
+  struct ZipDiscard {
+    void operator()(zip_t* zip) const { zip_discard(zip); }
+  };
+  Archive(std::unique_ptr<ArchiveFile> file, zip_t* zip) : file_(std::move(file)), zip_(zip) {}
+
+  // Declared in this order so that libzip lets go of the file first.
+  std::unique_ptr<ArchiveFile> file_;
+  std::unique_ptr<zip_t, ZipDiscard> zip_;
+  // Where each member's data lies, as the local headers were checked to say;
+  // indexed like libzip's entries as the archive was opened.
+  std::vector<DataSpan> data_;
+  CentralDirectory directory_;
+  bool localMarks_ = false;
+  bool membersOnly_ = false;
+  bool plain_ = false;
+
+  // The member's data as the archive was opened, when it has not changed.
+  const DataSpan* spanOf(const Member& member) const;
+  mutable ReadBuffers buffers_;  // reused by every read of a member
+};
+
+}  // namespace qel::zip
