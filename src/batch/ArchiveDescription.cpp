@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "toolkit/host/UniqueFd.h"
-#include "toolkit/screen/Cp437.h"
+#include "toolkit/dos/Cp437.h"
 
 namespace qel {
 namespace {

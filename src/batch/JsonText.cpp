@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "toolkit/screen/Cp437.h"
+#include "toolkit/dos/Cp437.h"
 
 namespace qel {
 

@@ -10,7 +10,7 @@
 #include "processing/ProgramStep.h"
 #include "toolkit/dos/DosFs.h"
 #include "toolkit/dos/DosText.h"
-#include "toolkit/screen/Cp437.h"
+#include "toolkit/dos/Cp437.h"
 #include "toolkit/shell/CommandLine.h"
 
 namespace qel {

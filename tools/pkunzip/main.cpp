@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/screen/Cp437.h"
+#include "toolkit/dos/Cp437.h"
 #include "toolkit/dos/DosText.h"
 #include "zip/tool/ArgPaths.h"
 #include "zip/archive/Archive.h"

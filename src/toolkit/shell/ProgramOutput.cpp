@@ -1,7 +1,7 @@
 // Printing a program's output into the console.
 #include "toolkit/shell/ProgramOutput.h"
 
-#include "toolkit/screen/Cp437.h"
+#include "toolkit/dos/Cp437.h"
 
 namespace qel {
 namespace {

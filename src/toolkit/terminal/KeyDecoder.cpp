@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <array>
 
-#include "toolkit/screen/Cp437.h"
+#include "toolkit/dos/Cp437.h"
 
 namespace qel {
 

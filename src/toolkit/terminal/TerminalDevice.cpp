@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/screen/Cp437.h"
+#include "toolkit/dos/Cp437.h"
 
 namespace qel {
 

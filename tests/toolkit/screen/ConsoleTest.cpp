@@ -5,7 +5,6 @@
 
 #include "support/ScreenProbe.h"
 #include "toolkit/screen/Console.h"
-#include "toolkit/screen/Cp437.h"
 #include "toolkit/terminal/ScriptDevice.h"
 
 namespace qel {
@@ -110,15 +109,6 @@ TEST_F(ConsoleTest, ClockAdvancesInWholeTicks) {
 
 TEST_F(ConsoleTest, WaitingForAKeyTheScriptLacksEndsTheRun) {
   EXPECT_THROW({ for (;;) console.readKey(); }, ScriptExhausted);
-}
-
-TEST(Cp437, GlyphsRoundTripAndNulIsBlank) {
-  EXPECT_EQ(cp437::toUnicode(0), U' ');
-  EXPECT_EQ(cp437::toUtf8("\xC4\xB0\x1A\xDB"), "─░→█");
-  EXPECT_EQ(cp437::fromUtf8("╔═╗ é?"), "\xC9\xCD\xBB \x82?");
-  for (int code = 1; code < 256; ++code) {
-    EXPECT_EQ(cp437::fromUnicode(cp437::toUnicode(static_cast<unsigned char>(code))), code) << code;
-  }
 }
 
 TEST_F(ConsoleTest, CtrlCEndsTheRunFromEveryWayOfReadingKeys) {

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "toolkit/screen/Cp437.h"
+#include "toolkit/dos/Cp437.h"
 #include "zip/format/LocalHeaders.h"
 #include "zip/tool/ToolError.h"
 

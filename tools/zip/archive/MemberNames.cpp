@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "toolkit/screen/Cp437.h"
+#include "toolkit/dos/Cp437.h"
 #include "toolkit/dos/DosText.h"
 #include "zip/tool/ToolError.h"
 

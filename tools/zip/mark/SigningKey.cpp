@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/screen/Cp437.h"
+#include "toolkit/dos/Cp437.h"
 #include "toolkit/dos/Drives.h"
 #include "zip/tool/ToolError.h"
 #include "toolkit/host/ProgramHome.h"

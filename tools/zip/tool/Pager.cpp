@@ -10,7 +10,7 @@
 #include <cerrno>
 
 #include "toolkit/host/WriteAll.h"
-#include "toolkit/screen/Cp437.h"
+#include "toolkit/dos/Cp437.h"
 
 namespace qel::zip {
 namespace {

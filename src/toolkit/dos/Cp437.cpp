@@ -1,5 +1,5 @@
 // The CP437 glyph table and the UTF-8 conversions built on it.
-#include "toolkit/screen/Cp437.h"
+#include "toolkit/dos/Cp437.h"
 
 #include <algorithm>
 #include <array>

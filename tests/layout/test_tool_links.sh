@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# PKZIP, PKUNZIP and SCAN stand on the host and DOS floors alone: neither
+# their link lines nor the libraries they load name ncursesw (or its tinfo)
+# or QEL's screen and terminal library. Given the build directory.
+set -euo pipefail
+build=${1:?usage: test_tool_links.sh BUILD_DIR}
+status=0
+for pair in pkzip:PKZIP pkunzip:PKUNZIP scan:SCAN; do
+  folder=${pair%%:*} program=${pair##*:}
+  binary="$build/tools/$program"
+  [[ -x "$binary" ]] || { echo "FAIL: $binary not built"; exit 1; }
+  if needed=$(readelf -d "$binary" | grep -E 'NEEDED.*(ncurses|tinfo)'); then
+    echo "FAIL: $program loads: $needed"; status=1
+  fi
+  link="$build/tool-builds/$folder/CMakeFiles/$program.dir/link.txt"
+  if [[ -f "$link" ]] && grep -qE 'ncurses|tinfo|libqel_toolkit' "$link"; then
+    echo "FAIL: $program links: $(grep -oE '[^ ]*(ncurses|tinfo|libqel_toolkit)[^ ]*' "$link" | tr '\n' ' ')"; status=1
+  fi
+done
+[[ $status == 0 ]] && echo "tool links: ok"
+exit $status
