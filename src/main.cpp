@@ -1,7 +1,9 @@
 // QEL's entry point: the only place that picks the real backends (the
-// terminal or none, the host's drives, the host shell) and reads the
-// environment. The command line is read first: --help and the unattended
-// run (--batch) never touch the terminal.
+// terminal or none, the host's drives, the host shell). It reads QEL_HOME,
+// XDG_CONFIG_HOME and HOME here; the parts below read their own (TERM,
+// QEL_DRIVES, PATH, SHELL, ENV, TMPDIR, QEL_BOARD_NAME). The command line
+// is read first: --help and the unattended run (--batch) never touch the
+// terminal.
 #include <fcntl.h>
 #include <unistd.h>
 #include <zip.h>

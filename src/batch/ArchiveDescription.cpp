@@ -11,6 +11,7 @@
 
 #include "toolkit/host/UniqueFd.h"
 #include "toolkit/dos/Cp437.h"
+#include "toolkit/dos/DosText.h"
 
 namespace qel {
 namespace {
@@ -123,12 +124,9 @@ std::string descriptionUtf8(std::string_view cp437Text) {
 
 std::string descriptionFirstLine(std::string_view cp437Text, std::size_t columns) {
   std::string line;
-  std::size_t start = 0;
-  while (start < cp437Text.size()) {
-    std::size_t end = cp437Text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = cp437Text.size();
+  for (const std::string_view raw : dos::textLines(cp437Text, dos::LoneCr::EndsLine)) {
     line.clear();
-    for (const char ch : cp437Text.substr(start, end - start)) {
+    for (const char ch : raw) {
       const auto byte = static_cast<unsigned char>(ch);
       if (byte == '\t') {
         line += ' ';
@@ -142,7 +140,6 @@ std::string descriptionFirstLine(std::string_view cp437Text, std::size_t columns
       break;
     }
     line.clear();
-    start = end + 1;
   }
   // CP437 is one byte a character, so the cut is made before converting.
   if (line.size() > columns) line = line.substr(0, columns > 3 ? columns - 3 : 0) + "...";

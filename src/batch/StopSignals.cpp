@@ -8,39 +8,30 @@
 namespace qel {
 namespace {
 
-// The one piece of process-wide mutable state in QEL: a handler may do no
-// more than set a volatile sig_atomic_t, so the signal has to be noted here
-// and read by the run between programs.
+// Process-wide because a signal handler can reach nothing else (as with the
+// terminal restore's state): a handler may do no more than set a volatile
+// sig_atomic_t, so the signal is noted here and read by the run between
+// programs.
 volatile std::sig_atomic_t stopSignal = 0;
 
 extern "C" void noteStop(int signal) {
   if (stopSignal == 0) stopSignal = signal;
 }
 
-void install(int signal, void (*handler)(int), struct sigaction& saved) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(signal, &action, &saved);
+// SIGINT, once the stop noted by any earlier run is cleared: the clearing
+// has to come before the first handler is in, or a signal could be lost.
+int interruptWithStopCleared() {
+  stopSignal = 0;
+  return SIGINT;
 }
 
 }  // namespace
 
-StopSignals::StopSignals() {
-  stopSignal = 0;
-  install(SIGINT, noteStop, savedInterrupt_);
-  install(SIGTERM, noteStop, savedTerminate_);
-  install(SIGHUP, noteStop, savedHangUp_);
-  install(SIGPIPE, SIG_IGN, savedPipe_);
-}
-
-StopSignals::~StopSignals() {
-  sigaction(SIGINT, &savedInterrupt_, nullptr);
-  sigaction(SIGTERM, &savedTerminate_, nullptr);
-  sigaction(SIGHUP, &savedHangUp_, nullptr);
-  sigaction(SIGPIPE, &savedPipe_, nullptr);
-}
+StopSignals::StopSignals()
+    : interrupt_(interruptWithStopCleared(), noteStop, SA_RESTART),
+      terminate_(SIGTERM, noteStop, SA_RESTART),
+      hangUp_(SIGHUP, noteStop, SA_RESTART),
+      pipe_(SIGPIPE, SIG_IGN, SA_RESTART) {}
 
 int StopSignals::signal() const { return stopSignal; }
 

@@ -5,9 +5,9 @@
 // that goes away cannot end the run in the middle either.
 #pragma once
 
-#include <signal.h>
-
 #include <string>
+
+#include "toolkit/host/ScopedSignal.h"
 
 namespace qel {
 
@@ -15,8 +15,8 @@ class StopSignals {
  public:
   // Installs the handlers (one StopSignals at a time).
   StopSignals();
-  // Puts the previous handlers back.
-  ~StopSignals();
+  // Puts the previous handlers back (each ScopedSignal).
+  ~StopSignals() = default;
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
@@ -27,10 +27,7 @@ class StopSignals {
   std::string cause() const;
 
  private:
-  struct sigaction savedInterrupt_ {};
-  struct sigaction savedTerminate_ {};
-  struct sigaction savedHangUp_ {};
-  struct sigaction savedPipe_ {};
+  host::ScopedSignal interrupt_, terminate_, hangUp_, pipe_;
 };
 
 // Ends the process by the signal with its default action, as a program the

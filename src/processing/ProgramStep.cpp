@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "toolkit/dos/DosText.h"
+
 namespace qel {
 
 namespace {
@@ -10,14 +12,10 @@ namespace {
 // The lines of a program's output, blanks trimmed, empty ones left out.
 std::vector<std::string> linesOf(const std::string& output) {
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < output.size()) {
-    std::size_t end = output.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = output.size();
-    const std::string line = output.substr(start, end - start);
+  for (const std::string_view line : dos::textLines(output, dos::LoneCr::EndsLine)) {
     const std::size_t first = line.find_first_not_of(" \t");
-    if (first != std::string::npos) lines.push_back(line.substr(first, line.find_last_not_of(" \t") + 1 - first));
-    start = end + 1;
+    if (first != std::string_view::npos)
+      lines.emplace_back(line.substr(first, line.find_last_not_of(" \t") + 1 - first));
   }
   return lines;
 }

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "toolkit/host/WriteAll.h"
+
 namespace qel {
 namespace {
 
@@ -22,15 +24,6 @@ constexpr std::array<std::string Settings::*, 11> kFileOrder = {
 };
 
 constexpr char kEndOfFile = 26;
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -95,7 +88,7 @@ bool writeConfigFile(const DosFs& fs, std::string_view dosPath, const Settings& 
   std::string temporary = (host.parent_path() / ".QEL.CFG.XXXXXX").string();
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) return false;
-  const bool written = writeAll(fd, configFileText(settings)) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+  const bool written = host::writeAll(fd, configFileText(settings)) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
   if (!written || !closed || ::rename(temporary.c_str(), host.c_str()) != 0) {
     ::unlink(temporary.c_str());

@@ -24,16 +24,19 @@ void splitAtLastSeparator(std::string_view path, std::string& directory, std::st
   name = path.substr(cut + 1);
 }
 
-std::vector<std::string_view> textLines(std::string_view text) {
+std::vector<std::string_view> textLines(std::string_view text, LoneCr loneCr) {
+  const std::string_view ends = loneCr == LoneCr::EndsLine ? "\r\n" : "\n";
   std::vector<std::string_view> lines;
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
+    std::size_t end = text.find_first_of(ends, start);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::size_t next = end + 1;
+    if (loneCr == LoneCr::InLine && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (loneCr == LoneCr::EndsLine && text.substr(end, 2) == "\r\n") next = end + 2;
     lines.push_back(line);
-    start = end + 1;
+    start = next;
   }
   return lines;
 }

@@ -15,8 +15,14 @@ std::string upper(std::string_view text);
 // ("C:\\*.ZIP" gives "C:\\"), and a bare "C:NAME" or "NAME" gives "C:" or ".".
 void splitAtLastSeparator(std::string_view path, std::string& directory, std::string_view& name);
 
-// The lines of a text file's contents: LF or CR LF ends a line (the CR is
-// dropped), and a last line needs no end.
-std::vector<std::string_view> textLines(std::string_view text);
+// Whether a CR alone stays part of its line, as in a text file, or ends
+// it, as a program's progress output and some uploaded descriptions end
+// their lines.
+enum class LoneCr { InLine, EndsLine };
+
+// The lines of a text's contents: LF or CR LF ends a line (the CR is
+// dropped), with LoneCr::EndsLine a lone CR too, and a last line needs no
+// end.
+std::vector<std::string_view> textLines(std::string_view text, LoneCr loneCr = LoneCr::InLine);
 
 }  // namespace qel::dos

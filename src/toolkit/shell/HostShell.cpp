@@ -16,6 +16,7 @@
 #include "toolkit/shell/InteractiveShell.h"
 #include "toolkit/shell/ProgramOutput.h"
 #include "toolkit/shell/ProgramSearch.h"
+#include "toolkit/host/ScopedSignal.h"
 #include "toolkit/host/UniqueFd.h"
 
 namespace qel {
@@ -27,18 +28,8 @@ constexpr int kPollMilliseconds = 100;
 // child; QEL ignores them until it has the terminal back.
 class TerminalSignalsIgnored {
  public:
-  TerminalSignalsIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &savedInterrupt_);
-    sigaction(SIGQUIT, &ignore, &savedQuit_);
-  }
-  ~TerminalSignalsIgnored() {
-    sigaction(SIGINT, &savedInterrupt_, nullptr);
-    sigaction(SIGQUIT, &savedQuit_, nullptr);
-    reclaimTerminal();
-  }
+  TerminalSignalsIgnored() = default;
+  ~TerminalSignalsIgnored() { reclaimTerminal(); }  // still ignoring them
   TerminalSignalsIgnored(const TerminalSignalsIgnored&) = delete;
   TerminalSignalsIgnored& operator=(const TerminalSignalsIgnored&) = delete;
 
@@ -47,17 +38,12 @@ class TerminalSignalsIgnored {
   // terminal with its own process group; take it back.
   static void reclaimTerminal() {
     if (!isatty(STDIN_FILENO) || tcgetpgrp(STDIN_FILENO) == getpgrp()) return;
-    struct sigaction ignore {};
-    struct sigaction saved {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGTTOU, &ignore, &saved);
+    host::ScopedSignal backgroundWrite(SIGTTOU, SIG_IGN);
     tcsetpgrp(STDIN_FILENO, getpgrp());
-    sigaction(SIGTTOU, &saved, nullptr);
   }
 
-  struct sigaction savedInterrupt_ {};
-  struct sigaction savedQuit_ {};
+  host::ScopedSignal interrupt_{SIGINT, SIG_IGN};
+  host::ScopedSignal quit_{SIGQUIT, SIG_IGN};
 };
 
 bool isBlankLine(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "toolkit/dos/Cp437.h"
+#include "toolkit/host/WriteAll.h"
 
 namespace qel {
 
@@ -42,15 +43,6 @@ bool usableTerminal() {
   // Without cursor addressing (a "dumb" terminal) no screen can be drawn.
   const char* address = tigetstr(const_cast<char*>("cup"));
   return address != nullptr && address != reinterpret_cast<char*>(-1);
-}
-
-void writeAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
 }
 
 std::string capability(const char* name) {
@@ -307,7 +299,7 @@ int TerminalDevice::handOver(const std::function<int()>& run) {
     if (const char* at = tiparm(move.c_str(), cursor_.row - 1, cursor_.column - 1)) place += at;
   }
   place += capability("cnorm");
-  writeAll(outputFd_, place);
+  host::writeAll(outputFd_, place);
   // Takes the terminal back however run() ends.
   struct TakeBack {
     TerminalDevice& device;

@@ -32,8 +32,6 @@ struct RestoreState {
   termios saved{};
   std::array<char, 128> reset{};
   std::size_t resetLength = 0;
-  std::array<struct sigaction, kHandledSignals.size()> previous{};
-  std::array<struct sigaction, kCursesSignals.size()> previousCurses{};
 };
 
 RestoreState& state() {
@@ -84,11 +82,9 @@ TerminalRestore::TerminalRestore(int fd) {
   s.fd = fd;
   s.resetLength = 0;
   s.childRunning = 0;
-  struct sigaction action {};
-  action.sa_handler = onSignal;
-  sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < kHandledSignals.size(); ++i) ::sigaction(kHandledSignals[i], &action, &s.previous[i]);
-  for (std::size_t i = 0; i < kCursesSignals.size(); ++i) ::sigaction(kCursesSignals[i], nullptr, &s.previousCurses[i]);
+  signals_.reserve(kHandledSignals.size() + kCursesSignals.size());
+  for (const int signal : kHandledSignals) signals_.emplace_back(signal, onSignal);
+  for (const int signal : kCursesSignals) signals_.emplace_back(signal);
   s.armed = 1;
 }
 
@@ -96,8 +92,7 @@ TerminalRestore::~TerminalRestore() {
   SignalsBlocked blocked;
   RestoreState& s = state();
   restoreModes();
-  for (std::size_t i = 0; i < kHandledSignals.size(); ++i) ::sigaction(kHandledSignals[i], &s.previous[i], nullptr);
-  for (std::size_t i = 0; i < kCursesSignals.size(); ++i) ::sigaction(kCursesSignals[i], &s.previousCurses[i], nullptr);
+  signals_.clear();  // the handlers as they were, while the signals are still blocked
   s.armed = 0;
   s.childRunning = 0;
 }

@@ -6,6 +6,9 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
+
+#include "toolkit/host/ScopedSignal.h"
 
 namespace qel {
 
@@ -27,6 +30,11 @@ class TerminalRestore {
 
   // Restores the saved terminal modes now.
   void restoreModes() const;
+
+ private:
+  // The handlers installed, and ncurses' own signals remembered as they
+  // were; each put back when the terminal is given up.
+  std::vector<host::ScopedSignal> signals_;
 };
 
 }  // namespace qel

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "toolkit/host/UniqueFd.h"
+#include "toolkit/host/WriteAll.h"
 
 namespace qel::scan {
 
@@ -46,13 +47,7 @@ std::string reportBlock(const ScanOutcome& outcome, const std::string& localTime
 std::string appendToFile(const std::string& hostPath, const std::string& text) {
   UniqueFd fd(::open(hostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644));
   if (!fd) return std::strerror(errno);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = ::write(fd.get(), text.data() + done, text.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return std::strerror(errno);
-    done += static_cast<std::size_t>(written);
-  }
+  if (!host::writeAll(fd.get(), text)) return std::strerror(errno);
   return {};
 }
 
