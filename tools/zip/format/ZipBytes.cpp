@@ -10,16 +10,27 @@
 #include "zip/tool/ToolError.h"
 
 namespace qel::zip {
-std::uint64_t le(std::string_view bytes, std::size_t at, int size) {
+namespace {
+
+template <class Bytes>
+std::uint64_t readLe(const Bytes& bytes, std::size_t at, int size) {
   std::uint64_t value = 0;
   for (int i = size - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
   return value;
 }
 
-void putLe16(std::string& out, std::uint64_t value) {
-  out.push_back(static_cast<char>(value & 0xFF));
-  out.push_back(static_cast<char>((value >> 8) & 0xFF));
+template <class Bytes>
+void appendLe(Bytes& out, std::uint64_t value, int size) {
+  for (int i = 0; i < size; ++i) out.push_back(static_cast<typename Bytes::value_type>((value >> (8 * i)) & 0xFF));
 }
+
+}  // namespace
+
+std::uint64_t le(std::string_view bytes, std::size_t at, int size) { return readLe(bytes, at, size); }
+std::uint64_t le(std::span<const unsigned char> bytes, std::size_t at, int size) { return readLe(bytes, at, size); }
+
+void putLe(std::vector<unsigned char>& out, std::uint64_t value, int size) { appendLe(out, value, size); }
+void putLe16(std::string& out, std::uint64_t value) { appendLe(out, value, 2); }
 
 void putLe32(std::string& out, std::uint64_t value) {
   putLe16(out, value & 0xFFFF);

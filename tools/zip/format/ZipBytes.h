@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zip/format/EndRecord.h"
 
@@ -23,10 +25,14 @@ inline constexpr std::uint16_t kMarkHeaderId = 0x4C51;
 inline constexpr std::size_t kCentralSize = 46;  // fixed part of a directory entry
 inline constexpr std::size_t kLocalSize = 30;    // fixed part of a local header
 
+// The one little-endian codec of the tools, for the ZIP structures (bytes
+// in a std::string) and the mark (a byte vector) alike.
 // A little-endian number of size bytes at bytes[at].
 std::uint64_t le(std::string_view bytes, std::size_t at, int size);
+std::uint64_t le(std::span<const unsigned char> bytes, std::size_t at, int size);
 
 // Little-endian numbers appended to out, or written over out[at].
+void putLe(std::vector<unsigned char>& out, std::uint64_t value, int size);
 void putLe16(std::string& out, std::uint64_t value);
 void putLe32(std::string& out, std::uint64_t value);
 void setLe16(std::string& out, std::size_t at, std::uint64_t value);

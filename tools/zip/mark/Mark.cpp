@@ -14,16 +14,6 @@ constexpr std::string_view kSignedLabel{"QEL authenticity mark\0", 22};
 constexpr std::size_t kFingerprintBytes = 16;
 constexpr std::size_t kFixedSize = 4 + 1 + crypto_sign_PUBLICKEYBYTES + kFingerprintBytes + 8 + 1 + crypto_sign_BYTES;
 
-void putLe(std::vector<unsigned char>& out, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
-}
-
-std::uint64_t getLe(const unsigned char* p, int bytes) {
-  std::uint64_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | p[i];
-  return value;
-}
-
 void append(std::vector<unsigned char>& out, const void* data, std::size_t size) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   out.insert(out.end(), bytes, bytes + size);
@@ -118,7 +108,7 @@ MarkReport readMark(std::span<const unsigned char> field) {
   const auto expected = fingerprintBytes(report.publicKey);
   const bool fingerprintMatches = std::equal(expected.begin(), expected.end(), p);
   p += kFingerprintBytes;
-  report.signedAt = static_cast<std::int64_t>(getLe(p, 8));
+  report.signedAt = static_cast<std::int64_t>(le(std::span(p, 8), 0, 8));
   p += 8;
   const std::size_t boardLength = *p++;
   if (boardLength > kMaxBoardName || field.size() != kFixedSize + boardLength + statedDigest)
