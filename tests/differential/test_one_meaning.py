@@ -1,0 +1,211 @@
+#!/usr/bin/env python3
+"""One archive, one meaning: what the mark vouches for, every reader reads.
+
+For every archive that PKZIP stamps and PKUNZIP -t then verifies, each ZIP
+reader (Info-ZIP unzip, Python's zipfile, bsdtar on the file and on a pipe,
+and a streaming local-header walker: see readers.py) must find the same
+members with the same bytes as PKUNZIP -dq unpacks and -cm shows, or refuse
+the archive. A reader that reads anything else is the attack the mark must
+stop: an archive "Verified!" by PKUNZIP that unpacks to something else
+elsewhere.
+
+The archives (corpus.py):
+  crafted   built to make readers disagree, stamped by each of QEL's forms
+            (-!a with an ad file, -!d of a name that matches nothing, -!z on
+            an unstamped archive), then given a comment in place by -!z;
+            and changes made to a stamped archive after the stamp
+  ordinary  Info-ZIP and zipfile archives, which must be stamped and verified
+  mutants   a seeded fuzz of a few seeds: mutants of unstamped seeds go
+            through -!d first; mutants of stamped seeds go straight to -t,
+            and one that still verifies must also unpack to what was signed
+
+Usage: test_one_meaning.py BUILD_DIR [MUTANTS]. Each failing archive is kept
+in BUILD_DIR/differential-failures/one-meaning/ with a note of what differed.
+QEL_DIFFERENTIAL_MUTANTS overrides the number of mutants (default 3000).
+"""
+
+import os
+import shutil
+import sys
+import tempfile
+import time
+from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import corpus  # noqa: E402
+import meaning  # noqa: E402
+from tools import EXIT_OK, ToolCrash, Tools  # noqa: E402
+
+STAMP_FORMS = {
+    "stamp-ad": Tools.stamp_adding,
+    "stamp-delete-nothing": Tools.stamp_deleting_nothing,
+    "stamp-by-comment": Tools.set_comment,
+}
+
+
+class Run:
+    def __init__(self, build_dir):
+        self.scratch = Path(tempfile.mkdtemp(prefix="qel-differential-", dir="/dev/shm"
+                                             if os.access("/dev/shm", os.W_OK) else None))
+        self.tools = Tools(build_dir, self.scratch)
+        self.kept = meaning.KeptFailures(Path(build_dir) / "differential-failures" / "one-meaning")
+        self.failures = []
+        self.counts = {}
+
+    def count(self, what):
+        self.counts[what] = self.counts.get(what, 0) + 1
+
+    def fail(self, label, data, problems):
+        kept = self.kept.keep(label, data, problems)
+        self.failures.append((label, problems, kept))
+
+    def work(self, label):
+        return meaning.fresh_dir(self.scratch / "work", "".join(c if c.isalnum() else "_" for c in label))
+
+    def compare(self, label, archive, must_verify=False, signed=None, cm_all=True):
+        """Tests archive with PKUNZIP -t and, when it verifies, compares the
+        readers. Returns whether it verified."""
+        data = archive.read_bytes()
+        try:
+            tested = self.tools.test(archive)
+            if tested.status != EXIT_OK:
+                if must_verify:
+                    self.fail(label, data, [f"PKUNZIP -t status {tested.status}: " +
+                                            (tested.out + tested.err).decode(errors="replace").strip()])
+                return False
+            self.count("verified")
+            problems, reference = meaning.disagreements(self.tools, archive, archive.parent, cm_all)
+            if signed is not None and reference is not None and reference != signed:
+                problems.append("verified, but unpacks to something else than was signed: " +
+                                meaning.describe_difference(signed, reference))
+        except ToolCrash as crash:
+            problems = [f"tool crash: {crash}"]
+        if problems:
+            self.fail(label, data, problems)
+        return True
+
+    def stamp_then_compare(self, name, data, ordinary):
+        """Every stamp form, then a comment change in place on the result."""
+        for form, stamp in STAMP_FORMS.items():
+            label = f"{name}/{form}"
+            work = self.work(label)
+            archive = work / "ARCHIVE.ZIP"
+            archive.write_bytes(data)
+            try:
+                stamped = stamp(self.tools, archive)
+            except ToolCrash as crash:
+                self.fail(label, data, [f"tool crash: {crash}"])
+                continue
+            if stamped.status != EXIT_OK:
+                self.count("refused by PKZIP")
+                if ordinary:
+                    self.fail(label, data, [f"PKZIP refused an ordinary archive: status {stamped.status}: "
+                                            + stamped.err.decode(errors="replace").strip()])
+                continue
+            self.count("stamped")
+            self.compare(label, archive, must_verify=ordinary)
+            try:
+                commented = self.tools.set_comment(archive)
+            except ToolCrash as crash:
+                self.fail(label + "+comment", archive.read_bytes(), [f"tool crash: {crash}"])
+                continue
+            if commented.status != EXIT_OK:
+                if ordinary:
+                    self.fail(label + "+comment", archive.read_bytes(),
+                              [f"PKZIP -!z refused a stamped archive: " + commented.err.decode(errors="replace")])
+                continue
+            self.compare(label + "+comment", archive, must_verify=ordinary)
+
+    def stamped_copy(self, name, data):
+        """The archive stamped with the ad file and given a comment."""
+        work = self.work("seed-" + name)
+        archive = work / "ARCHIVE.ZIP"
+        archive.write_bytes(data)
+        for step in (self.tools.stamp_adding, self.tools.set_comment):
+            done = step(archive)
+            if done.status != EXIT_OK:
+                raise SystemExit(f"cannot stamp the seed {name}: " + done.err.decode(errors="replace"))
+        return archive.read_bytes()
+
+    def changed_after_stamping(self):
+        base = self.stamped_copy("after-stamping", corpus.assemble([
+            corpus.Member(b"README.TXT", corpus.DECOY), corpus.Member(b"GAME.EXE", b"game" * 50, method=8)]))
+        for name, change, _note in corpus.crafted_after_stamping():
+            work = self.work(name)
+            archive = work / "ARCHIVE.ZIP"
+            archive.write_bytes(change(base))
+            self.compare(name, archive)
+
+    def mutant(self, label, data, stamped_seed_meaning):
+        work = self.work(label)
+        archive = work / "ARCHIVE.ZIP"
+        archive.write_bytes(data)
+        if stamped_seed_meaning is None:
+            try:
+                stamped = self.tools.stamp_deleting_nothing(archive)
+            except ToolCrash as crash:
+                self.fail(label, data, [f"tool crash: {crash}"])
+                return
+            if stamped.status != EXIT_OK:
+                self.count("mutants refused by PKZIP")
+                shutil.rmtree(work, ignore_errors=True)
+                return
+            self.count("mutants stamped")
+        if self.compare(label, archive, signed=stamped_seed_meaning, cm_all=False):
+            self.count("mutants verified")
+        shutil.rmtree(work, ignore_errors=True)
+
+    def fuzz(self, count):
+        by_name = {c.name: c.data for c in corpus.ordinary()}
+        seeds = [(n, by_name[n]) for n in ("infozip-deflated.zip", "infozip-streamed-nozip64.zip",
+                                           "zipfile-streamed.zip", "zipfile-stored.zip")]
+        signed = {}
+        stamped_seeds = []
+        for name, data in seeds:
+            stamped = self.stamped_copy(name, data)
+            work = self.work("meaning-" + name)
+            (work / "ARCHIVE.ZIP").write_bytes(stamped)
+            from readers import read_pkunzip
+            signed["stamped-" + name] = meaning.normalised(read_pkunzip(self.tools)(work / "ARCHIVE.ZIP", work))
+            stamped_seeds.append(("stamped-" + name, stamped))
+        jobs = [(label, data, None) for label, _kind, data in corpus.mutants(seeds, count // 2, seed=20)]
+        jobs += [(label, data, signed[label.rsplit("-m", 1)[0]])
+                 for label, _kind, data in corpus.mutants(stamped_seeds, count - count // 2, seed=21)]
+        with ThreadPoolExecutor(max_workers=2) as pool:
+            for _ in pool.map(lambda job: self.mutant(*job), jobs):
+                pass
+
+
+def main():
+    build_dir = Path(sys.argv[1]).resolve()
+    count = int(sys.argv[2] if len(sys.argv) > 2 else os.environ.get("QEL_DIFFERENTIAL_MUTANTS", 3000))
+    run = Run(build_dir)
+    started = time.monotonic()
+    try:
+        for case in corpus.crafted_before_stamping():
+            run.stamp_then_compare(case.name, case.data, ordinary=False)
+        run.changed_after_stamping()
+        for case in corpus.ordinary():
+            run.stamp_then_compare(case.name, case.data, ordinary=True)
+        fixed = time.monotonic()
+        run.fuzz(count)
+    finally:
+        shutil.rmtree(run.scratch, ignore_errors=True)
+    ended = time.monotonic()
+    print(f"crafted and ordinary archives: {fixed - started:.1f} s; {count} mutants: {ended - fixed:.1f} s")
+    print("counts: " + ", ".join(f"{k} {v}" for k, v in sorted(run.counts.items())))
+    for label, problems, kept in run.failures:
+        print(f"FAIL {label} (kept as {kept})")
+        for problem in problems:
+            print("    " + problem)
+    if run.failures:
+        print(f"{len(run.failures)} archive(s) read differently or wrongly refused")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
