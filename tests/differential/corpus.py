@@ -82,7 +82,7 @@ class Member:
     stored: bytes = None      # the bytes in the archive; default: contents (deflated for method 8)
     local: dict = field(default_factory=dict)
     after: bytes = b""
-    external: int = 0
+    unix_mode: int = None     # made on Unix with this mode (type bits included)
 
     def data(self):
         if self.stored is not None:
@@ -107,7 +107,8 @@ def assemble(members, prefix=b"", comment=b""):
         if m.flags & 0x08:
             out += descriptor(crc, len(data), len(m.contents))
         out += m.after
-        directory += central_entry(m.name, offset, external=m.external, **facts)
+        unix = {} if m.unix_mode is None else dict(made_by=0x0314, external=m.unix_mode << 16)
+        directory += central_entry(m.name, offset, **unix, **facts)
     at = len(out)
     out += directory + end_record(len(members), len(directory), at, comment)
     return bytes(out)
@@ -226,6 +227,13 @@ def crafted_before_stamping():
             "EVIL.COM between two members, no directory entry"),
         Case("prefix", assemble([Member(b"README.TXT", DECOY)], prefix=hidden_member()),
              "EVIL.COM in front of the first member"),
+        # Found by the fuzz: the Unix file type in a member's mode.
+        Case("mode-folder-with-data", assemble([
+            Member(b"README.TXT", DECOY, unix_mode=0o40755), Member(b"GAME.EXE", b"game" * 50)]),
+            "a member with data whose Unix mode says folder: bsdtar makes a folder"),
+        Case("mode-unknown-type", assemble([
+            Member(b"README.TXT", DECOY, unix_mode=0o170644), Member(b"GAME.EXE", b"game" * 50)]),
+            "a member whose Unix mode has no file type: bsdtar writes zeros"),
     ]
 
 
@@ -411,11 +419,11 @@ def mutate(data, rng):
 
 def mutants(seeds, count, seed=20):
     """count mutants of the seed archives, the same ones on every run:
-    [(name, kind, bytes)]."""
+    [(seed name, label, bytes)], the label naming the mutant and its kind."""
     rng = random.Random(seed)
     out = []
     for i in range(count):
         seed_name, seed_data = seeds[i % len(seeds)]
         kind, data = mutate(seed_data, rng)
-        out.append((f"{seed_name}-m{i:04d}", kind, data))
+        out.append((seed_name, f"{seed_name}-{i:04d}-{kind}", data))
     return out

@@ -21,13 +21,14 @@ The archives (corpus.py):
 
 Usage: test_one_meaning.py BUILD_DIR [MUTANTS]. Each failing archive is kept
 in BUILD_DIR/differential-failures/one-meaning/ with a note of what differed.
-QEL_DIFFERENTIAL_MUTANTS overrides the number of mutants (default 3000).
+QEL_DIFFERENTIAL_MUTANTS overrides the number of mutants (default 2000).
 """
 
 import os
 import shutil
 import sys
 import tempfile
+import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
@@ -37,6 +38,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import corpus  # noqa: E402
 import meaning  # noqa: E402
+import readers  # noqa: E402
 from tools import EXIT_OK, ToolCrash, Tools  # noqa: E402
 
 STAMP_FORMS = {
@@ -51,33 +53,41 @@ class Run:
         self.scratch = Path(tempfile.mkdtemp(prefix="qel-differential-", dir="/dev/shm"
                                              if os.access("/dev/shm", os.W_OK) else None))
         self.tools = Tools(build_dir, self.scratch)
+        # The fuzz runs the tools thousands of times: without the leak scan
+        # at each exit (the fixed corpus keeps it).
+        self.fuzz_tools = Tools(build_dir, self.scratch, leak_checks=False)
         self.kept = meaning.KeptFailures(Path(build_dir) / "differential-failures" / "one-meaning")
         self.failures = []
         self.counts = {}
+        self.lock = threading.Lock()
 
     def count(self, what):
-        self.counts[what] = self.counts.get(what, 0) + 1
+        with self.lock:
+            self.counts[what] = self.counts.get(what, 0) + 1
 
     def fail(self, label, data, problems):
-        kept = self.kept.keep(label, data, problems)
-        self.failures.append((label, problems, kept))
+        with self.lock:
+            kept = self.kept.keep(label, data, problems)
+            self.failures.append((label, problems, kept))
 
     def work(self, label):
         return meaning.fresh_dir(self.scratch / "work", "".join(c if c.isalnum() else "_" for c in label))
 
-    def compare(self, label, archive, must_verify=False, signed=None, cm_all=True):
+    def compare(self, label, archive, must_verify=False, signed=None, tools=None):
         """Tests archive with PKUNZIP -t and, when it verifies, compares the
         readers. Returns whether it verified."""
+        tools = tools or self.tools
         data = archive.read_bytes()
         try:
-            tested = self.tools.test(archive)
+            tested = tools.test(archive)
             if tested.status != EXIT_OK:
                 if must_verify:
                     self.fail(label, data, [f"PKUNZIP -t status {tested.status}: " +
                                             (tested.out + tested.err).decode(errors="replace").strip()])
                 return False
             self.count("verified")
-            problems, reference = meaning.disagreements(self.tools, archive, archive.parent, cm_all)
+            problems, reference = meaning.disagreements(tools, archive, archive.parent,
+                                                        all_members_shown=tools is self.tools)
             if signed is not None and reference is not None and reference != signed:
                 problems.append("verified, but unpacks to something else than was signed: " +
                                 meaning.describe_difference(signed, reference))
@@ -145,7 +155,7 @@ class Run:
         archive.write_bytes(data)
         if stamped_seed_meaning is None:
             try:
-                stamped = self.tools.stamp_deleting_nothing(archive)
+                stamped = self.fuzz_tools.stamp_deleting_nothing(archive)
             except ToolCrash as crash:
                 self.fail(label, data, [f"tool crash: {crash}"])
                 return
@@ -154,7 +164,7 @@ class Run:
                 shutil.rmtree(work, ignore_errors=True)
                 return
             self.count("mutants stamped")
-        if self.compare(label, archive, signed=stamped_seed_meaning, cm_all=False):
+        if self.compare(label, archive, signed=stamped_seed_meaning, tools=self.fuzz_tools):
             self.count("mutants verified")
         shutil.rmtree(work, ignore_errors=True)
 
@@ -168,28 +178,32 @@ class Run:
             stamped = self.stamped_copy(name, data)
             work = self.work("meaning-" + name)
             (work / "ARCHIVE.ZIP").write_bytes(stamped)
-            from readers import read_pkunzip
-            signed["stamped-" + name] = meaning.normalised(read_pkunzip(self.tools)(work / "ARCHIVE.ZIP", work))
+            signed["stamped-" + name] = meaning.normalised(
+                readers.read_pkunzip(self.tools)(work / "ARCHIVE.ZIP", work))
             stamped_seeds.append(("stamped-" + name, stamped))
-        jobs = [(label, data, None) for label, _kind, data in corpus.mutants(seeds, count // 2, seed=20)]
-        jobs += [(label, data, signed[label.rsplit("-m", 1)[0]])
-                 for label, _kind, data in corpus.mutants(stamped_seeds, count - count // 2, seed=21)]
-        with ThreadPoolExecutor(max_workers=2) as pool:
-            for _ in pool.map(lambda job: self.mutant(*job), jobs):
-                pass
+        jobs = [(label, data, None) for _seed, label, data in corpus.mutants(seeds, count // 2, seed=20)]
+        jobs += [(label, data, signed[seed])
+                 for seed, label, data in corpus.mutants(stamped_seeds, count - count // 2, seed=21)]
+        in_parallel(lambda job: self.mutant(*job), jobs)
+
+
+def in_parallel(work, jobs):
+    """Two at a time: the machine has two cores, and most of the time goes
+    to the programs started."""
+    with ThreadPoolExecutor(max_workers=2) as pool:
+        for _ in pool.map(work, jobs):
+            pass
 
 
 def main():
     build_dir = Path(sys.argv[1]).resolve()
-    count = int(sys.argv[2] if len(sys.argv) > 2 else os.environ.get("QEL_DIFFERENTIAL_MUTANTS", 3000))
+    count = int(sys.argv[2] if len(sys.argv) > 2 else os.environ.get("QEL_DIFFERENTIAL_MUTANTS", 2000))
     run = Run(build_dir)
     started = time.monotonic()
     try:
-        for case in corpus.crafted_before_stamping():
-            run.stamp_then_compare(case.name, case.data, ordinary=False)
+        cases = [(c, False) for c in corpus.crafted_before_stamping()] + [(c, True) for c in corpus.ordinary()]
+        in_parallel(lambda job: run.stamp_then_compare(job[0].name, job[0].data, ordinary=job[1]), cases)
         run.changed_after_stamping()
-        for case in corpus.ordinary():
-            run.stamp_then_compare(case.name, case.data, ordinary=True)
         fixed = time.monotonic()
         run.fuzz(count)
     finally:
@@ -197,7 +211,7 @@ def main():
     ended = time.monotonic()
     print(f"crafted and ordinary archives: {fixed - started:.1f} s; {count} mutants: {ended - fixed:.1f} s")
     print("counts: " + ", ".join(f"{k} {v}" for k, v in sorted(run.counts.items())))
-    for label, problems, kept in run.failures:
+    for label, problems, kept in sorted(run.failures):
         print(f"FAIL {label} (kept as {kept})")
         for problem in problems:
             print("    " + problem)

@@ -31,7 +31,7 @@ class Run:
 
 
 class Tools:
-    def __init__(self, build_dir, scratch):
+    def __init__(self, build_dir, scratch, leak_checks=True):
         self.tools_dir = Path(build_dir) / "tools"
         self.scratch = Path(scratch)
         key_dir = self.scratch / "key"
@@ -43,6 +43,9 @@ class Tools:
                         QEL_BOARD_NAME="Night Owl BBS",
                         QEL_DRIVES="C=" + str(self.scratch),
                         TZ="UTC", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        if not leak_checks:
+            # LeakSanitizer's exit scan is a third of a short run's time.
+            self.env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         # The first stamp makes the key; made here so that parallel runs
         # never race to create it.
         made = self._run("PKZIP", ["-!f"])
