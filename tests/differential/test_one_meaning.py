@@ -17,7 +17,8 @@ The archives (corpus.py):
   ordinary  Info-ZIP and zipfile archives, which must be stamped and verified
   mutants   a seeded fuzz of a few seeds: mutants of unstamped seeds go
             through -!d first; mutants of stamped seeds go straight to -t,
-            and one that still verifies must also unpack to what was signed
+            and one that still verifies must unpack to what was signed, and
+            differ from the seed in nothing but the comment's bytes
 
 Usage: test_one_meaning.py BUILD_DIR [MUTANTS]. Each failing archive is kept
 in BUILD_DIR/differential-failures/one-meaning/ with a note of what differed.
@@ -40,6 +41,8 @@ import corpus  # noqa: E402
 import meaning  # noqa: E402
 import readers  # noqa: E402
 from tools import EXIT_OK, ToolCrash, Tools  # noqa: E402
+
+SHOWN_FAILURES = 80
 
 STAMP_FORMS = {
     "stamp-ad": Tools.stamp_adding,
@@ -149,11 +152,13 @@ class Run:
             archive.write_bytes(change(base))
             self.compare(name, archive)
 
-    def mutant(self, label, data, stamped_seed_meaning):
+    def mutant(self, label, data, stamped_seed=None):
+        """A mutant of an unstamped seed is stamped first; one of a stamped
+        seed (bytes, meaning) goes straight to PKUNZIP -t."""
         work = self.work(label)
         archive = work / "ARCHIVE.ZIP"
         archive.write_bytes(data)
-        if stamped_seed_meaning is None:
+        if stamped_seed is None:
             try:
                 stamped = self.fuzz_tools.stamp_deleting_nothing(archive)
             except ToolCrash as crash:
@@ -164,8 +169,11 @@ class Run:
                 shutil.rmtree(work, ignore_errors=True)
                 return
             self.count("mutants stamped")
-        if self.compare(label, archive, signed=stamped_seed_meaning, tools=self.fuzz_tools):
+        seed_bytes, seed_meaning = stamped_seed or (None, None)
+        if self.compare(label, archive, signed=seed_meaning, tools=self.fuzz_tools):
             self.count("mutants verified")
+            if seed_bytes is not None and not comment_only_change(seed_bytes, data):
+                self.fail(label, data, ["verified, though changed outside the comment"])
         shutil.rmtree(work, ignore_errors=True)
 
     def fuzz(self, count):
@@ -182,9 +190,16 @@ class Run:
                 readers.read_pkunzip(self.tools)(work / "ARCHIVE.ZIP", work))
             stamped_seeds.append(("stamped-" + name, stamped))
         jobs = [(label, data, None) for _seed, label, data in corpus.mutants(seeds, count // 2, seed=20)]
-        jobs += [(label, data, signed[seed])
+        jobs += [(label, data, (dict(stamped_seeds)[seed], signed[seed]))
                  for seed, label, data in corpus.mutants(stamped_seeds, count - count // 2, seed=21)]
         in_parallel(lambda job: self.mutant(*job), jobs)
+
+
+def comment_only_change(seed, mutant):
+    """Whether mutant is seed with other comment bytes of the same length,
+    the one change of a stamped archive that keeps its mark."""
+    comment_at = corpus.layout(seed).end + 22
+    return len(mutant) == len(seed) and mutant[:comment_at] == seed[:comment_at]
 
 
 def in_parallel(work, jobs):
@@ -211,12 +226,13 @@ def main():
     ended = time.monotonic()
     print(f"crafted and ordinary archives: {fixed - started:.1f} s; {count} mutants: {ended - fixed:.1f} s")
     print("counts: " + ", ".join(f"{k} {v}" for k, v in sorted(run.counts.items())))
-    for label, problems, kept in sorted(run.failures):
-        print(f"FAIL {label} (kept as {kept})")
+    for label, problems, kept in sorted(run.failures)[:SHOWN_FAILURES]:
+        print(f"FAIL {label} (kept as {kept.name})")
         for problem in problems:
             print("    " + problem)
     if run.failures:
-        print(f"{len(run.failures)} archive(s) read differently or wrongly refused")
+        print(f"{len(run.failures)} archive(s) failed (at most {SHOWN_FAILURES} shown); "
+              f"all kept with notes in {run.kept.folder}")
         return 1
     return 0
 
