@@ -204,7 +204,8 @@ class Case:
 def crafted_before_stamping():
     """Archives handed to PKZIP as they are."""
     fake = DECOY + descriptor(zlib.crc32(DECOY), len(DECOY), len(DECOY)) + hidden_member()
-    overrun = deflate(DECOY) + hidden_member()
+    packed_decoy = deflate(DECOY)
+    overrun = packed_decoy + hidden_member()
     return [
         Case("false-descriptor", assemble([
             Member(b"README.TXT", fake, flags=0x08), Member(b"GAME.EXE", b"game" * 50)]),
@@ -212,9 +213,11 @@ def crafted_before_stamping():
         Case("deflate-overrun", assemble([
             Member(b"README.TXT", DECOY, method=8, stored=overrun), Member(b"GAME.EXE", b"game" * 50)]),
             "declared compressed size runs past the deflate stream's end into EVIL.COM"),
-        Case("deflate-overrun-descriptor", assemble([
-            Member(b"README.TXT", DECOY, method=8, flags=0x08, stored=overrun), Member(b"GAME.EXE", b"x")]),
-            "the same with the sizes in a data descriptor after the hidden member"),
+        Case("deflate-false-descriptor", assemble([
+            Member(b"README.TXT", DECOY, method=8, flags=0x08, stored=packed_decoy + descriptor(
+                zlib.crc32(DECOY), len(packed_decoy), len(DECOY)) + hidden_member()),
+            Member(b"GAME.EXE", b"game" * 50)]),
+            "deflated member with bit 3: its stream, a false descriptor and EVIL.COM, then the real descriptor"),
         Case("local-sizes-differ", assemble([
             Member(b"README.TXT", DECOY + hidden_member(),
                    local=dict(crc=zlib.crc32(DECOY), compressed=len(DECOY), size=len(DECOY))),

@@ -62,6 +62,7 @@ class Run:
         self.kept = meaning.KeptFailures(Path(build_dir) / "differential-failures" / "one-meaning")
         self.failures = []
         self.counts = {}
+        self.outcomes = {}  # fixed corpus: case -> what each form made of it
         self.lock = threading.Lock()
 
     def count(self, what):
@@ -78,7 +79,8 @@ class Run:
 
     def compare(self, label, archive, must_verify=False, signed=None, tools=None):
         """Tests archive with PKUNZIP -t and, when it verifies, compares the
-        readers. Returns whether it verified."""
+        readers. Returns the outcome: "-t N" (not verified, status N), "ok"
+        or "DIFFER"."""
         tools = tools or self.tools
         data = archive.read_bytes()
         try:
@@ -87,7 +89,7 @@ class Run:
                 if must_verify:
                     self.fail(label, data, [f"PKUNZIP -t status {tested.status}: " +
                                             (tested.out + tested.err).decode(errors="replace").strip()])
-                return False
+                return f"-t {tested.status}"
             self.count("verified")
             problems, reference = meaning.disagreements(tools, archive, archive.parent,
                                                         all_members_shown=tools is self.tools)
@@ -98,39 +100,45 @@ class Run:
             problems = [f"tool crash: {crash}"]
         if problems:
             self.fail(label, data, problems)
-        return True
+            return "DIFFER"
+        return "ok"
 
     def stamp_then_compare(self, name, data, ordinary):
-        """Every stamp form, then a comment change in place on the result."""
+        """Every stamp form, then a comment change in place on the result:
+        one line of outcomes."""
+        outcomes = []
         for form, stamp in STAMP_FORMS.items():
-            label = f"{name}/{form}"
-            work = self.work(label)
-            archive = work / "ARCHIVE.ZIP"
-            archive.write_bytes(data)
-            try:
-                stamped = stamp(self.tools, archive)
-            except ToolCrash as crash:
-                self.fail(label, data, [f"tool crash: {crash}"])
-                continue
-            if stamped.status != EXIT_OK:
-                self.count("refused by PKZIP")
-                if ordinary:
-                    self.fail(label, data, [f"PKZIP refused an ordinary archive: status {stamped.status}: "
-                                            + stamped.err.decode(errors="replace").strip()])
-                continue
-            self.count("stamped")
-            self.compare(label, archive, must_verify=ordinary)
-            try:
-                commented = self.tools.set_comment(archive)
-            except ToolCrash as crash:
-                self.fail(label + "+comment", archive.read_bytes(), [f"tool crash: {crash}"])
-                continue
-            if commented.status != EXIT_OK:
-                if ordinary:
-                    self.fail(label + "+comment", archive.read_bytes(),
-                              [f"PKZIP -!z refused a stamped archive: " + commented.err.decode(errors="replace")])
-                continue
-            self.compare(label + "+comment", archive, must_verify=ordinary)
+            outcomes.append(f"{form} " + self.stamp_form(f"{name}/{form}", stamp, data, ordinary))
+        self.outcomes[name] = "  ".join(outcomes)
+
+    def stamp_form(self, label, stamp, data, ordinary):
+        work = self.work(label)
+        archive = work / "ARCHIVE.ZIP"
+        archive.write_bytes(data)
+        try:
+            stamped = stamp(self.tools, archive)
+        except ToolCrash as crash:
+            self.fail(label, data, [f"tool crash: {crash}"])
+            return "CRASH"
+        if stamped.status != EXIT_OK:
+            self.count("refused by PKZIP")
+            if ordinary:
+                self.fail(label, data, [f"PKZIP refused an ordinary archive: status {stamped.status}: "
+                                        + stamped.err.decode(errors="replace").strip()])
+            return f"refused {stamped.status}"
+        self.count("stamped")
+        first = self.compare(label, archive, must_verify=ordinary)
+        try:
+            commented = self.tools.set_comment(archive)
+        except ToolCrash as crash:
+            self.fail(label + "+comment", archive.read_bytes(), [f"tool crash: {crash}"])
+            return first + ", comment CRASH"
+        if commented.status != EXIT_OK:
+            if ordinary:
+                self.fail(label + "+comment", archive.read_bytes(),
+                          ["PKZIP -!z refused a stamped archive: " + commented.err.decode(errors="replace")])
+            return first + f", comment refused {commented.status}"
+        return first + ", comment " + self.compare(label + "+comment", archive, must_verify=ordinary)
 
     def stamped_copy(self, name, data):
         """The archive stamped with the ad file and given a comment."""
@@ -150,7 +158,7 @@ class Run:
             work = self.work(name)
             archive = work / "ARCHIVE.ZIP"
             archive.write_bytes(change(base))
-            self.compare(name, archive)
+            self.outcomes[name] = "changed after the stamp: " + self.compare(name, archive)
 
     def mutant(self, label, data, stamped_seed=None):
         """A mutant of an unstamped seed is stamped first; one of a stamped
@@ -170,7 +178,7 @@ class Run:
                 return
             self.count("mutants stamped")
         seed_bytes, seed_meaning = stamped_seed or (None, None)
-        if self.compare(label, archive, signed=seed_meaning, tools=self.fuzz_tools):
+        if not self.compare(label, archive, signed=seed_meaning, tools=self.fuzz_tools).startswith("-t"):
             self.count("mutants verified")
             if seed_bytes is not None and not comment_only_change(seed_bytes, data):
                 self.fail(label, data, ["verified, though changed outside the comment"])
@@ -226,6 +234,9 @@ def main():
     ended = time.monotonic()
     print(f"crafted and ordinary archives: {fixed - started:.1f} s; {count} mutants: {ended - fixed:.1f} s")
     print("counts: " + ", ".join(f"{k} {v}" for k, v in sorted(run.counts.items())))
+    print("outcomes (refused N: PKZIP's status; -t N: PKUNZIP -t's status; ok: verified and read alike):")
+    for name in [case.name for case, _ in cases] + [name for name, _, _ in corpus.crafted_after_stamping()]:
+        print(f"  {name:<30} {run.outcomes[name]}")
     for label, problems, kept in sorted(run.failures)[:SHOWN_FAILURES]:
         print(f"FAIL {label} (kept as {kept.name})")
         for problem in problems:
