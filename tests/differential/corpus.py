@@ -297,16 +297,16 @@ def crafted_after_stamping():
 # --------------------------------------------------------------- ordinary
 
 def _zip_cli(work, args, files, stdin=None, stdout_to=None):
+    """Info-ZIP zip in work; with stdout_to, the archive written to a pipe
+    (zip seeks back in a file, even as its standard output)."""
     for name, contents in files.items():
         path = work / name
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_bytes(contents)
-    out = open(stdout_to, "wb") if stdout_to else subprocess.DEVNULL
-    try:
-        subprocess.run(["zip", "-q", "-X"] + args, cwd=work, check=True, stdout=out, input=stdin)
-    finally:
-        if stdout_to:
-            out.close()
+    done = subprocess.run(["zip", "-q", "-X"] + args, cwd=work, check=True, input=stdin,
+                          stdout=subprocess.PIPE if stdout_to else subprocess.DEVNULL)
+    if stdout_to:
+        Path(stdout_to).write_bytes(done.stdout)
 
 
 class _Unseekable(io.RawIOBase):
@@ -338,7 +338,7 @@ def ordinary():
             cases.append(Case(name, (work / name).read_bytes()))
         # Written to a pipe: sizes in data descriptors, with and without Zip64.
         for name, args in [("infozip-streamed.zip", ["-r", "-"]), ("infozip-streamed-nozip64.zip", ["-r", "-fz-", "-"])]:
-            _zip_cli(work, args + ["GAME.EXE", "MANUAL.TXT", "DOCS"], files, stdout_to=work / name)
+            _zip_cli(work, args + ["GAME.EXE", "MANUAL.TXT", "EMPTY.DAT", "DOCS"], files, stdout_to=work / name)
             cases.append(Case(name, (work / name).read_bytes()))
         # Standard input as the member "-", streamed.
         _zip_cli(work, ["-fz-", "-", "-"], {}, stdin=TEXT, stdout_to=work / "piped.zip")
