@@ -13,6 +13,7 @@
 """
 
 import io
+import os
 import random
 import struct
 import subprocess
@@ -23,6 +24,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 DOS_TIME, DOS_DATE = 0x6000, 0x5A8D  # 12:00:00, 2025-04-13
+FIXED_TIME = 1744545600                # the same moment, UTC
 
 DECOY = b"README for the game.\r\nNothing to see here.\r\n"
 EVIL = b"MZ\x90\x00" + b"EVIL.COM, the payload a streaming reader unpacks\r\n" * 4
@@ -296,6 +298,17 @@ def crafted_after_stamping():
 
 # --------------------------------------------------------------- ordinary
 
+def fixed_times(data):
+    """The archive with every header's time and date set to one moment."""
+    out = bytearray(data)
+    view = layout(data)
+    for at in view.locals:
+        struct.pack_into("<HH", out, at + 10, DOS_TIME, DOS_DATE)
+    for at in view.entries:
+        struct.pack_into("<HH", out, at + 12, DOS_TIME, DOS_DATE)
+    return bytes(out)
+
+
 def _zip_cli(work, args, files, stdin=None, stdout_to=None):
     """Info-ZIP zip in work; with stdout_to, the archive written to a pipe
     (zip seeks back in a file, even as its standard output)."""
@@ -303,7 +316,10 @@ def _zip_cli(work, args, files, stdin=None, stdout_to=None):
         path = work / name
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_bytes(contents)
+    for path in work.rglob("*"):  # the same bytes on every run
+        os.utime(path, (FIXED_TIME, FIXED_TIME))
     done = subprocess.run(["zip", "-q", "-X"] + args, cwd=work, check=True, input=stdin,
+                          env=dict(os.environ, TZ="UTC"),
                           stdout=subprocess.PIPE if stdout_to else subprocess.DEVNULL)
     if stdout_to:
         Path(stdout_to).write_bytes(done.stdout)
@@ -323,6 +339,15 @@ class _Unseekable(io.RawIOBase):
         return len(b)
 
 
+def _fixed_time_writer(archive):
+    def write(name, data):
+        info = zipfile.ZipInfo(name, date_time=(2025, 4, 13, 12, 0, 0))
+        info.compress_type = archive.compression
+        info.external_attr = (0o40755 if name.endswith("/") else 0o100644) << 16
+        archive.writestr(info, data)
+    return write
+
+
 TEXT = b"".join(b"Line %d of the game's manual, with some words in it.\r\n" % i for i in range(200))
 
 
@@ -336,27 +361,30 @@ def ordinary():
         for name, args in [("infozip-deflated.zip", ["-r"]), ("infozip-stored.zip", ["-r", "-0"])]:
             _zip_cli(work, args + [name, "GAME.EXE", "MANUAL.TXT", "EMPTY.DAT", "DOCS"], files)
             cases.append(Case(name, (work / name).read_bytes()))
-        # Written to a pipe: sizes in data descriptors, with and without Zip64.
-        for name, args in [("infozip-streamed.zip", ["-r", "-"]), ("infozip-streamed-nozip64.zip", ["-r", "-fz-", "-"])]:
-            _zip_cli(work, args + ["GAME.EXE", "MANUAL.TXT", "EMPTY.DAT", "DOCS"], files, stdout_to=work / name)
-            cases.append(Case(name, (work / name).read_bytes()))
-        # Standard input as the member "-", streamed.
-        _zip_cli(work, ["-fz-", "-", "-"], {}, stdin=TEXT, stdout_to=work / "piped.zip")
-        cases.append(Case("infozip-stdin-member.zip", (work / "piped.zip").read_bytes()))
+        # Written to a pipe: sizes in data descriptors.
+        _zip_cli(work, ["-r", "-", "GAME.EXE", "MANUAL.TXT", "EMPTY.DAT", "DOCS"], files, stdout_to=work / "s.zip")
+        cases.append(Case("infozip-streamed.zip", (work / "s.zip").read_bytes()))
+        # Standard input as the member "-", of unknown size: Zip64 fields and
+        # descriptors unless told otherwise. Its time is the moment it ran.
+        for name, args in [("infozip-stdin-zip64.zip", []), ("infozip-stdin.zip", ["-fz-"])]:
+            _zip_cli(work, args + ["-", "-"], {}, stdin=TEXT, stdout_to=work / name)
+            cases.append(Case(name, fixed_times((work / name).read_bytes())))
 
     for name, method in [("zipfile-deflated.zip", zipfile.ZIP_DEFLATED), ("zipfile-stored.zip", zipfile.ZIP_STORED)]:
         buffer = io.BytesIO()
         with zipfile.ZipFile(buffer, "w", method) as z:
-            z.writestr("READ ME.TXT", TEXT)
-            z.writestr("SRC/", b"")
-            z.writestr("SRC/MAIN.C", b"int main(void) { return 0; }\n")
-            z.writestr("EMPTY", b"")
-            z.writestr("café.txt", "UTF-8 flagged name".encode())
+            write = _fixed_time_writer(z)
+            write("READ ME.TXT", TEXT)
+            write("SRC/", b"")
+            write("SRC/MAIN.C", b"int main(void) { return 0; }\n")
+            write("EMPTY", b"")
+            write("café.txt", "UTF-8 flagged name".encode())
         cases.append(Case(name, buffer.getvalue()))
     stream = _Unseekable()
     with zipfile.ZipFile(stream, "w", zipfile.ZIP_DEFLATED) as z:
-        z.writestr("MANUAL.TXT", TEXT)
-        z.writestr("GAME.EXE", bytes(range(256)) * 8)
+        write = _fixed_time_writer(z)
+        write("MANUAL.TXT", TEXT)
+        write("GAME.EXE", bytes(range(256)) * 8)
     cases.append(Case("zipfile-streamed.zip", bytes(stream.buffer)))
     # CP437 names with no UTF-8 flag, as DOS archivers wrote them.
     cases.append(Case("cp437-names.zip", assemble([

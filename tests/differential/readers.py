@@ -97,19 +97,19 @@ def _le(data, at, width):
 
 
 def _zip64_sizes(extra, compressed, size):
+    """(compressed, size, has ZIP64 field): a local ZIP64 extra field holds
+    the size, then the compressed size, each only where the header says
+    0xFFFFFFFF; with one, a data descriptor has 64-bit sizes."""
     at = 0
     while at + 4 <= len(extra):
         ident, length = struct.unpack_from("<HH", extra, at)
         if ident == 1:
-            field = extra[at + 4:at + 4 + length]
-            values = [size, compressed]
-            pos = 0
-            if size == 0xFFFFFFFF and pos + 8 <= len(field):
-                values[0] = _le(field, pos, 8)
-                pos += 8
-            if compressed == 0xFFFFFFFF and pos + 8 <= len(field):
-                values[1] = _le(field, pos, 8)
-            return values[1], values[0], True
+            values = extra[at + 4:at + 4 + length]
+            if size == 0xFFFFFFFF:
+                size, values = _le(values, 0, 8), values[8:]
+            if compressed == 0xFFFFFFFF:
+                compressed = _le(values, 0, 8)
+            return compressed, size, True
         at += 4 + length
     return compressed, size, False
 

@@ -186,7 +186,7 @@ class Run:
 
     def fuzz(self, count):
         by_name = {c.name: c.data for c in corpus.ordinary()}
-        seeds = [(n, by_name[n]) for n in ("infozip-deflated.zip", "infozip-streamed-nozip64.zip",
+        seeds = [(n, by_name[n]) for n in ("infozip-deflated.zip", "infozip-streamed.zip",
                                            "zipfile-streamed.zip", "zipfile-stored.zip")]
         signed = {}
         stamped_seeds = []
