@@ -11,6 +11,7 @@
 
 #include "toolkit/host/WriteAll.h"
 #include "ziplib/ToolError.h"
+#include "ziplib/ZipBytes.h"
 
 namespace qel::zip {
 namespace {
@@ -97,6 +98,20 @@ EndRecord findEndRecord(int fd, std::uint64_t fileSize, const std::string& label
   return EndRecord{tailStart + *found, le16(tail.data() + *found + 20), std::string(bytes.substr(*found))};
 }
 
+std::string makeEndRecord(std::uint64_t entries, std::uint64_t directorySize, std::uint64_t directoryOffset,
+                          std::string_view comment) {
+  std::string end(kEndSignature);
+  putLe16(end, 0);
+  putLe16(end, 0);
+  putLe16(end, entries);
+  putLe16(end, entries);
+  putLe32(end, directorySize);
+  putLe32(end, directoryOffset);
+  putLe16(end, comment.size());
+  end += comment;
+  return end;
+}
+
 void checkComment(std::string_view comment) {
   if (comment.size() > kMaxComment)
     throw ToolError("comment too long: more than " + std::to_string(kMaxComment) + " bytes");
@@ -136,6 +151,11 @@ void replaceComment(int fd, const struct stat& status, std::string_view comment,
     return ToolError(label + ": " + what + ": " + systemText(error));
   };
 
+  // 0. Whether the date can be kept is tried first, by setting it to what it
+  //    is: when it cannot, the archive is refused untouched.
+  const struct timespec oldTimes[2] = {status.st_atim, status.st_mtim};
+  if (keepDate && ::futimens(fd, oldTimes) != 0)
+    throw ToolError(label + ": cannot keep the archive's date: " + systemText(errno));
   // 1. Room first: a longer comment gets its space before anything changes,
   //    so a full disk is found while the archive is still untouched.
   if (newSize > oldSize) {
@@ -153,11 +173,8 @@ void replaceComment(int fd, const struct stat& status, std::string_view comment,
   if (!writeAt(fd, length, sizeof length, record.offset + 20)) throw restore(errno, "cannot write the comment");
   // 4. Whatever is left of a longer old comment goes last.
   if (newSize < oldSize && ::ftruncate(fd, static_cast<off_t>(newSize)) != 0) throw restore(errno, "cannot shorten the archive");
+  if (keepDate && ::futimens(fd, oldTimes) != 0) throw restore(errno, "cannot keep the archive's date");
   if (::fsync(fd) != 0) throw restore(errno, "cannot write the comment");
-  if (keepDate) {
-    const struct timespec times[2] = {status.st_atim, status.st_mtim};
-    ::futimens(fd, times);
-  }
 }
 
 }  // namespace qel::zip

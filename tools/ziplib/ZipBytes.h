@@ -9,10 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "ziplib/EndRecord.h"
+
 namespace qel::zip {
 
 inline constexpr std::uint32_t kCentralSignature = 0x02014b50;
 inline constexpr std::uint32_t kLocalSignature = 0x04034b50;
+inline constexpr std::uint32_t kDescriptorSignature = 0x08074b50;
+inline constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
+inline constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
 inline constexpr std::size_t kCentralSize = 46;  // fixed part of a directory entry
 inline constexpr std::size_t kLocalSize = 30;    // fixed part of a local header
 
@@ -44,6 +49,7 @@ struct CentralDirectory {
   std::uint64_t entries = 0;
   std::uint64_t offset = 0;  // in the file
   std::string bytes;
+  EndRecord endRecord;  // the record it was found from
 };
 
 // The directory the end record (and, for ZIP64, its end record) points to.
@@ -51,7 +57,6 @@ struct CentralDirectory {
 // findEndRecord) when another reader would find another one.
 CentralDirectory readCentralDirectory(const ByteReader& reader, int fd, std::uint64_t fileSize);
 
-struct EndRecord;
 // The same from an end record already found, whose bytes are not read again.
 CentralDirectory readCentralDirectory(const ByteReader& reader, const EndRecord& record);
 
