@@ -6,11 +6,13 @@ records is stamped (PKZIP -!d of a name that matches nothing, which keeps
 every member byte where it was). Then each row changes one region: a byte
 of a local header, the member data (keeping its CRC, as an attacker would),
 a data descriptor, the directory, each end record field but the comment
-length, or bytes inserted between members, before the end record or after
-the comment. PKUNZIP -t must answer each with status 4 (mark BROKEN, or the
-archive refused as one other readers read differently). A new comment, set
-by PKZIP -!z or by Info-ZIP's zip -z (on an archive without data
-descriptors, which zip -z would drop), must keep the mark: status 0.
+length, or bytes inserted between members or before the end record.
+PKUNZIP -t must answer each with status 4 (mark BROKEN, or the archive
+refused as one other readers read differently). A new comment, set by
+PKZIP -!z or by Info-ZIP's zip -z (on an archive without data descriptors,
+which zip -z would drop), must keep the mark: status 0; so must bytes after
+the comment, what an interrupted comment change leaves, which count as the
+comment's.
 
 Usage: test_tamper.py BUILD_DIR. Failing archives are kept in
 BUILD_DIR/differential-failures/tamper/.
@@ -96,7 +98,6 @@ def tamper_rows(data):
     for field, at in [("disk", 4), ("directory disk", 6), ("entries on this disk", 8), ("entries", 10),
                       ("directory size", 12), ("directory offset", 16)]:
         rows.append((f"end record {field}", xor(data, end + at, 0x01)))
-    rows.append(("bytes after the comment", data + b"trailing bytes"))
     return rows
 
 
@@ -118,6 +119,12 @@ def zip64_records(data):
     count, size, offset = struct.unpack_from("<HII", data, view.end + 10)
     records = corpus.zip64_end_record(count, size, offset) + corpus.zip64_locator(view.end)
     return data[:view.end] + records + data[view.end:]
+
+
+def append_after_comment(archive):
+    """What a comment change cut short leaves: they count as the comment's."""
+    with open(archive, "ab") as f:
+        f.write(b"the rest of an older, longer comment")
 
 
 def info_zip_comment(archive):
@@ -162,17 +169,18 @@ def main():
         for region, fixture, change in [
                 ("comment set by Info-ZIP zip -z", without_descriptors, info_zip_comment),
                 ("comment set by PKZIP -!z", with_descriptors, pkzip_comment(tools)),
-                ("comment set by PKZIP -!z, no descriptors", without_descriptors, pkzip_comment(tools))]:
+                ("comment set by PKZIP -!z, no descriptors", without_descriptors, pkzip_comment(tools)),
+                ("bytes after the comment, as an interrupted -!z leaves", with_descriptors, append_after_comment)]:
             archive.write_bytes(fixture)
             change(archive)
             cases.append((region, archive.read_bytes(), {EXIT_OK}))
 
-        print(f"{'region':<52} status")
+        print(f"{'region':<56} status")
         for region, data, wanted in cases:
             archive.write_bytes(data)
             tested = tools.test(archive)
             ok = tested.status in wanted
-            print(f"{region:<52} {tested.status}{'' if ok else '   FAIL, wanted ' + str(sorted(wanted)[0])}")
+            print(f"{region:<56} {tested.status}{'' if ok else '   FAIL, wanted ' + str(sorted(wanted)[0])}")
             if not ok:
                 said = (tested.out + tested.err).decode(errors="replace").strip().splitlines()
                 failures.append(region)
