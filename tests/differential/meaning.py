@@ -8,12 +8,12 @@ import readers
 
 
 def name_key(name):
-    """A member name with every non-ASCII character as '?'. Legacy CP437
-    names come out differently from each reader (Info-ZIP turns them into
-    Latin-1, bsdtar keeps the raw bytes, zipfile decodes them), one
-    character for one byte, and none of that is in PKUNZIP's power; every
-    other difference in a name counts."""
-    return "".join(c if ord(c) < 128 else "?" for c in name)
+    """A member name without its non-ASCII characters. Each reader renders
+    them in a charset of its own: Info-ZIP turns CP437 names into Latin-1,
+    bsdtar keeps the raw bytes, zipfile decodes them as CP437 and libzip
+    takes unflagged names that are valid UTF-8 for UTF-8; none of that is in
+    PKUNZIP's power. Every other difference in a name counts."""
+    return "".join(c for c in name if ord(c) < 128)
 
 
 def normalised(found):

@@ -18,7 +18,8 @@ The archives (corpus.py):
   mutants   a seeded fuzz of a few seeds: mutants of unstamped seeds go
             through -!d first; mutants of stamped seeds go straight to -t,
             and one that still verifies must unpack to what was signed, and
-            differ from the seed in nothing but the comment's bytes
+            differ from the seed in nothing but the comment (its length, its
+            bytes and any bytes after it)
 
 Usage: test_one_meaning.py BUILD_DIR [MUTANTS]. Each failing archive is kept
 in BUILD_DIR/differential-failures/one-meaning/ with a note of what differed.
@@ -204,10 +205,10 @@ class Run:
 
 
 def comment_only_change(seed, mutant):
-    """Whether mutant is seed with other comment bytes of the same length,
-    the one change of a stamped archive that keeps its mark."""
-    comment_at = corpus.layout(seed).end + 22
-    return len(mutant) == len(seed) and mutant[:comment_at] == seed[:comment_at]
+    """Whether mutant is seed with another comment (its length, its bytes
+    and any bytes after it), the one change of a stamped archive that keeps
+    its mark."""
+    return mutant.startswith(seed[:corpus.layout(seed).end + 20])
 
 
 def in_parallel(work, jobs):
