@@ -182,7 +182,8 @@ class Run:
         if not self.compare(label, archive, signed=seed_meaning, tools=self.fuzz_tools).startswith("-t"):
             self.count("mutants verified")
             if seed_bytes is not None and not comment_only_change(seed_bytes, data):
-                self.fail(label, data, ["verified, though changed outside the comment"])
+                self.fail(label, data, ["verified, though changed outside the comment: " +
+                                        first_change(seed_bytes, data)])
         shutil.rmtree(work, ignore_errors=True)
 
     def fuzz(self, count):
@@ -209,6 +210,14 @@ def comment_only_change(seed, mutant):
     and any bytes after it), the one change of a stamped archive that keeps
     its mark."""
     return mutant.startswith(seed[:corpus.layout(seed).end + 20])
+
+
+def first_change(seed, mutant):
+    at = next((i for i, (a, b) in enumerate(zip(seed, mutant)) if a != b), min(len(seed), len(mutant)))
+    view = corpus.layout(seed)
+    region = ("in front of the directory" if at < view.directory else "in the directory" if at < view.end
+              else "in the end record")
+    return f"first changed byte at offset {at}, {region} (end record at {view.end})"
 
 
 def in_parallel(work, jobs):
