@@ -78,12 +78,17 @@ TEST_F(PkunzipTest, NeverWritesThroughLinksAndNeverCreatesThem) {
   EXPECT_NE(refused.status, 0);
   EXPECT_FALSE(std::filesystem::exists(work() / "outside" / "planted.txt"));
 
-  // A link stored by Info-ZIP comes out as a plain file holding its target.
+  // A link stored by Info-ZIP is refused, since other readers make a link of
+  // it; once stamped it is a plain file holding its target for every reader.
   std::filesystem::create_symlink("/etc/passwd", work() / "link");
   ASSERT_EQ(tool({"zip", "-q", "-y", "link.zip", "link"}).status, 0);
+  EXPECT_EQ(pkunzip({"-dq", "link.zip", "LINKED"}).status, 4);
+  EXPECT_FALSE(std::filesystem::exists(work() / "LINKED" / "link"));
+  ASSERT_EQ(pkzip({"-!d", "link.zip", "QEL.PRO"}).status, 0);
   ASSERT_EQ(pkunzip({"-dq", "link.zip", "UNLINKED"}).status, 0);
   EXPECT_FALSE(std::filesystem::is_symlink(work() / "UNLINKED" / "link"));
   EXPECT_EQ(readFile(work() / "UNLINKED" / "link"), "/etc/passwd");
+  EXPECT_EQ(tool({"zipinfo", "link.zip"}).out.find("lrwx"), std::string::npos);
 }
 
 TEST_F(PkunzipTest, ATargetFolderThatIsALinkIsRefused) {

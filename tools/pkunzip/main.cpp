@@ -3,6 +3,8 @@
 //   PKUNZIP -cm ARCHIVE MEMBER  show a member's text (paged on a terminal)
 //   PKUNZIP -t ARCHIVE          test every member and the authenticity mark
 // Exit status: 0 success, 1 failure, 2 usage, 3 no mark (-t), 4 broken mark.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +16,7 @@
 
 #include "toolkit/screen/Cp437.h"
 #include "toolkit/dos/DosText.h"
+#include "toolkit/host/UniqueFd.h"
 #include "ziplib/ArgPaths.h"
 #include "ziplib/Archive.h"
 #include "ziplib/MemberNames.h"
@@ -98,9 +101,25 @@ int unpack(const std::vector<std::string>& args, const ArgPaths& paths) {
   return 0;
 }
 
+// An archive that cannot be read whole is damaged; when it holds a mark, the
+// mark no longer stands for it either.
+Archive openForTest(const std::filesystem::path& path) {
+  try {
+    return Archive::open(path, false);
+  } catch (const ToolError& error) {
+    if (error.status() == kExitMarkBroken) throw;
+    const qel::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat status {};
+    if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        !tailHoldsMark(fd.get(), static_cast<std::uint64_t>(status.st_size)))
+      throw;
+    throw ToolError(std::string(error.what()) + "; its authenticity mark is BROKEN", kExitMarkBroken);
+  }
+}
+
 int test(const std::vector<std::string>& args, const ArgPaths& paths) {
   if (args.size() != 2) throw ToolError(kUsage, kExitUsage);
-  const Archive archive = Archive::open(paths.existing(args[1]), false);
+  const Archive archive = openForTest(paths.existing(args[1]));
   std::string text = "Testing " + archive.label() + "\n";
   // The mark is found first: its version says how the contents are hashed.
   const FoundMark mark = findMark(archive);
