@@ -10,8 +10,8 @@ qel="$build/qel"
 "$here/../../scripts/make-demo" "$work/demo"
 home="$work/demo/home"
 files="$work/demo/files"
-# Comment on, scan on with a report, sound off, ad on, old date kept, delay on.
-printf '"3.0","Yes","COMMENT.TXT","Yes","No","No","No","No","Yes","BBSAD.TXT","Yes","Yes"\r\n' >"$home/QEL.CFG"
+# Comment on, scan on with a report, sound on, ad on, old date kept, delay on.
+printf '"3.0","Yes","COMMENT.TXT","Yes","No","No","No","Yes","Yes","BBSAD.TXT","Yes","Yes"\r\n' >"$home/QEL.CFG"
 
 start_pane tmux-256color env QEL_HOME="$home" QEL_SIGNING_KEY="$work/QELMARK.KEY" \
   QEL_SCAN_ENGINE=clamscan QEL_SCAN_DATABASE="$build/tools/signatures" QEL_SCAN_RUNTIME_DIR="$work/scan" \
@@ -19,6 +19,8 @@ start_pane tmux-256color env QEL_HOME="$home" QEL_SIGNING_KEY="$work/QELMARK.KEY
 
 wait_for "Awaiting Command"
 row_text 8 | grep -F "Total files found = 5" >/dev/null || fail "row 8: $(row_text 8)"
+# What QEL sends to the terminal from here on, for its bells.
+tm pipe-pane -t qel -O "cat >>$work/bytes"
 keys 1
 
 # The panel while the run works (each archive is followed by a second's pause).
@@ -33,6 +35,7 @@ expect_cell 18 32 "C fg=9 bg=4"
 # The scan log.
 wait_for "Performing virus SCAN on 5 .ZIP files....." 30
 wait_for "Virus SCAN completed!" 180
+wait_for "Press Any Key" 10
 screen_text | grep -F "INFECTED: EICARTST.ZIP" >/dev/null || fail "no finding listed"
 screen_text | grep -F "NOT SCANNED" >/dev/null && fail "an archive was not scanned"
 screen_text | grep -F "»  Press Any Key «" >/dev/null || screen_text | grep -F "» Press Any Key «" >/dev/null ||
@@ -47,6 +50,13 @@ row_text 8 | grep -F "Total files found = 5" >/dev/null || fail "row 8 after the
 keys x
 wait_for EXITED=0
 expect_terminal_restored
+
+# Every signal one bell, none merged or lost: 10 in the run (each archive's
+# start and its comment step), 1 before the scan, 6 in the scan log (one per
+# archive and the closing prompt) and 1 with the outcome.
+sleep 0.3
+bells=$(python3 -c "import sys; print(open(sys.argv[1], 'rb').read().count(b'\a'))" "$work/bytes")
+[[ $bells == 18 ]] || fail "$bells bells, expected 18"
 
 # What the run left: marked archives with the ad, the log, the report.
 for archive in "$files"/*.ZIP "$files"/*.zip; do
