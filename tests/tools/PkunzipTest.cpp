@@ -202,6 +202,33 @@ open('crc.zip', 'wb').write(data)
   EXPECT_NE(tested.out.find("damaged.txt: CRC error"), std::string::npos) << tested.out;
 }
 
+// The verdict names what is wrong: an encrypted member is not a damaged
+// one, and a ZIP file cut short is a damaged archive, not something else.
+TEST_F(PkunzipTest, TestSaysEncryptedAndCutShortForWhatTheyAre) {
+  const RunResult locked = tool({"zip", "-q", "-P", "secret", "locked.zip", "readme.txt"});
+  ASSERT_EQ(locked.status, 0) << locked.err;
+  const RunResult encrypted = pkunzip({"-t", "locked.zip"});
+  EXPECT_EQ(encrypted.status, 1);
+  EXPECT_NE(encrypted.out.find("\n1 encrypted member(s) not tested; authenticity not checked\n"), std::string::npos)
+      << encrypted.out;
+  EXPECT_EQ(encrypted.out.find("damaged"), std::string::npos) << encrypted.out;
+
+  const std::string whole = readFile(work() / "game.zip");
+  writeFile(work() / "cut.zip", whole.substr(0, whole.size() / 2));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-t", "cut.zip"}, std::vector<std::string>{"-dq", "cut.zip", "OUT"}}) {
+    const RunResult cut = pkunzip(args);
+    EXPECT_EQ(cut.status, 1) << args[0];
+    EXPECT_NE(cut.err.find("cut.zip: damaged ZIP archive: its end is missing, the file was cut short"),
+              std::string::npos)
+        << cut.err;
+    EXPECT_EQ(lineCount(cut.err), 1) << cut.err;
+  }
+  // A file that never was a ZIP archive is still called that.
+  writeFile(work() / "text.zip", "just some text\r\n");
+  EXPECT_NE(pkunzip({"-t", "text.zip"}).err.find("text.zip: not a ZIP archive"), std::string::npos);
+}
+
 TEST_F(PkunzipTest, MemberViewWritesTheTextThroughWhenNotOnATerminal) {
   const RunResult shown = pkunzip({"-cm", "game.zip", "DOCS/MANUAL.DOC"});
   ASSERT_EQ(shown.status, 0) << shown.err;
