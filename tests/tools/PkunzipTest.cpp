@@ -205,7 +205,19 @@ open('crc.zip', 'wb').write(data)
 // The verdict names what is wrong: an encrypted member is not a damaged
 // one, and a ZIP file cut short is a damaged archive, not something else.
 TEST_F(PkunzipTest, TestSaysEncryptedAndCutShortForWhatTheyAre) {
-  const RunResult locked = tool({"zip", "-q", "-P", "secret", "locked.zip", "readme.txt"});
+  // One stored member with the encryption flag set in both its headers (no
+  // data descriptor, which PKUNZIP refuses as a shape of its own).
+  const RunResult locked = python(R"(
+import struct, zipfile
+with zipfile.ZipFile('locked.zip', 'w', zipfile.ZIP_STORED) as z:
+    z.writestr('readme.txt', 'twelve bytes and some more of them')
+data = bytearray(open('locked.zip', 'rb').read())
+for signature, at in ((b'PK\x03\x04', 6), (b'PK\x01\x02', 8)):
+    start = data.find(signature)
+    flags, = struct.unpack_from('<H', data, start + at)
+    struct.pack_into('<H', data, start + at, flags | 1)
+open('locked.zip', 'wb').write(data)
+)");
   ASSERT_EQ(locked.status, 0) << locked.err;
   const RunResult encrypted = pkunzip({"-t", "locked.zip"});
   EXPECT_EQ(encrypted.status, 1);
