@@ -42,8 +42,9 @@ constexpr const char* kHelp = R"(Usage: PKUNZIP -dq ARCHIVE DIR
 
 PKUNZIP is the extractor that QEL ships. It reads ordinary ZIP archives
 (ZIP64 and streamed ones too) and checks the authenticity mark that PKZIP
-stamps. ARCHIVE and DIR are DOS paths (through the drive map of QEL_DRIVES)
-or host paths; a MEMBER is its full name in any case, and a name with
+stamps. ARCHIVE and DIR are host paths (a name that matches an existing
+file exactly is that file) or DOS paths (through the drive map of
+QEL_DRIVES, any case, aliases understood); a MEMBER is its full name in any case, and a name with
 blanks may be given as it is listed, without quotes.
 
 Commands:
