@@ -238,11 +238,15 @@ TEST_F(VirusScan, FindingsAreListedAfterTheBannerAndLogged) {
 
   const int banner = rowShowing(std::string(28, ' ') + "Virus SCAN completed!");
   ASSERT_GT(banner, 0);
-  for (std::size_t i = 0; i < expected.size(); ++i)
-    EXPECT_EQ(testing::rowText(console, banner + 2 + static_cast<int>(i)), expected[i].substr(0, kColumns - 1));
+  // A finding longer than a row goes on over the next, broken at a blank.
+  const std::vector<std::string> rows = {expected[0], expected[1],
+                                         "INFECTED: LOCKED.ZIP - mark NOT withdrawn: PKZIP: LOCKED.ZIP: archive is",
+                                         "read-only; not changed"};
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(testing::rowText(console, banner + 2 + static_cast<int>(i)), rows[i]);
   EXPECT_EQ(attrAt(console, banner + 2, 1), 0x0C);
-  EXPECT_EQ(testing::rowText(console, banner + 5), "");
-  EXPECT_EQ(testing::rowText(console, banner + 6), std::string(29, ' ') + "\xAF Press Any Key \xAE");
+  EXPECT_EQ(testing::rowText(console, banner + 6), "");
+  EXPECT_EQ(testing::rowText(console, banner + 7), std::string(29, ' ') + "\xAF Press Any Key \xAE");
 
   const std::string written = fileBytes(c / "QEL" / "QEL.LOG");
   EXPECT_NE(written.find("PKUNZIP -dq BAD.ZIP C:\\FILES\\QEL-DIR > NUL\n  exit status 1\n"

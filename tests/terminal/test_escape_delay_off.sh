@@ -15,6 +15,8 @@ echo "\$*" >>"$work/calls"
 sleep 1
 EOF
 chmod +x "$work/bin/PKZIP"
+# The board's key and name are set, so that no caution comes before the run.
+QEL_SIGNING_KEY="$work/home/QELMARK.KEY" "$build/tools/PKZIP" '-!f' >/dev/null 2>&1
 printf 'Night Owl BBS\r\n' >"$work/home/COMMENT.TXT"
 printf 'Call Night Owl BBS!\r\n' >"$work/home/BBSAD.TXT"
 # Comment on, scan off, sound on, ad off, old date not kept, delay off.
@@ -26,7 +28,8 @@ done
 # start_run: qel on the file area with its output piped to a file, then command 1.
 start_run() {
   rm -f "$work/calls" "$work/bytes"
-  start_pane tmux-256color env QEL_HOME="$work/home" PATH="$work/bin:$PATH" SHELL=/bin/sh "$qel" "$work/files"
+  start_pane tmux-256color env QEL_HOME="$work/home" QEL_BOARD_NAME=NightOwl PATH="$work/bin:$PATH" \
+    SHELL=/bin/sh "$qel" "$work/files"
   wait_for "Awaiting Command"
   tm pipe-pane -t qel -O "cat >>$work/bytes"
   keys 1
