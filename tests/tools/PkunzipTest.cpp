@@ -231,7 +231,7 @@ open('locked.zip', 'wb').write(data)
        {std::vector<std::string>{"-t", "cut.zip"}, std::vector<std::string>{"-dq", "cut.zip", "OUT"}}) {
     const RunResult cut = pkunzip(args);
     EXPECT_EQ(cut.status, 1) << args[0];
-    EXPECT_NE(cut.err.find("cut.zip: damaged ZIP archive: its end is missing, the file was cut short"),
+    EXPECT_NE(cut.err.find("cut.zip: damaged ZIP archive: its directory cannot be found (cut short?)"),
               std::string::npos)
         << cut.err;
     EXPECT_EQ(lineCount(cut.err), 1) << cut.err;

@@ -97,8 +97,9 @@ bool beginsLikeZip(const std::filesystem::path& host) {
   return in.read(start, sizeof start) && std::string_view(start, sizeof start) == "PK\x03\x04";
 }
 
-// A file that begins like a ZIP archive but has no end record was cut short
-// (an upload that broke off, a full disk): that says more than "not a ZIP".
+// A file that begins like a ZIP archive but whose directory cannot be found
+// is damaged, most often cut short (an upload that broke off, a full disk):
+// that says more than "not a ZIP".
 Archive openArchive(const ArgPaths& paths, const std::string& argument) {
   const std::filesystem::path host = paths.existing(argument);
   try {
@@ -108,7 +109,7 @@ Archive openArchive(const ArgPaths& paths, const std::string& argument) {
     constexpr std::string_view kNotZip = ": not a ZIP archive";
     if (!message.ends_with(kNotZip) || !beginsLikeZip(host)) throw;
     throw ToolError(message.substr(0, message.size() - kNotZip.size()) +
-                    ": damaged ZIP archive: its end is missing, the file was cut short");
+                    ": damaged ZIP archive: its directory cannot be found (cut short?)");
   }
 }
 
