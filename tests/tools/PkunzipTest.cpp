@@ -207,6 +207,45 @@ open('crc.zip', 'wb').write(data)
   EXPECT_NE(tested.out.find("damaged.txt: CRC error"), std::string::npos) << tested.out;
 }
 
+// The verdict names what is wrong: an encrypted member is not a damaged
+// one, and a ZIP file cut short is a damaged archive, not something else.
+TEST_F(PkunzipTest, TestSaysEncryptedAndCutShortForWhatTheyAre) {
+  // One stored member with the encryption flag set in both its headers (no
+  // data descriptor, which PKUNZIP refuses as a shape of its own).
+  const RunResult locked = python(R"(
+import struct, zipfile
+with zipfile.ZipFile('locked.zip', 'w', zipfile.ZIP_STORED) as z:
+    z.writestr('readme.txt', 'twelve bytes and some more of them')
+data = bytearray(open('locked.zip', 'rb').read())
+for signature, at in ((b'PK\x03\x04', 6), (b'PK\x01\x02', 8)):
+    start = data.find(signature)
+    flags, = struct.unpack_from('<H', data, start + at)
+    struct.pack_into('<H', data, start + at, flags | 1)
+open('locked.zip', 'wb').write(data)
+)");
+  ASSERT_EQ(locked.status, 0) << locked.err;
+  const RunResult encrypted = pkunzip({"-t", "locked.zip"});
+  EXPECT_EQ(encrypted.status, 1);
+  EXPECT_NE(encrypted.out.find("\n1 encrypted member(s) not tested; authenticity not checked\n"), std::string::npos)
+      << encrypted.out;
+  EXPECT_EQ(encrypted.out.find("damaged"), std::string::npos) << encrypted.out;
+
+  const std::string whole = readFile(work() / "game.zip");
+  writeFile(work() / "cut.zip", whole.substr(0, whole.size() / 2));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-t", "cut.zip"}, std::vector<std::string>{"-dq", "cut.zip", "OUT"}}) {
+    const RunResult cut = pkunzip(args);
+    EXPECT_EQ(cut.status, 1) << args[0];
+    EXPECT_NE(cut.err.find("cut.zip: damaged ZIP archive: its directory cannot be found (cut short?)"),
+              std::string::npos)
+        << cut.err;
+    EXPECT_EQ(lineCount(cut.err), 1) << cut.err;
+  }
+  // A file that never was a ZIP archive is still called that.
+  writeFile(work() / "text.zip", "just some text\r\n");
+  EXPECT_NE(pkunzip({"-t", "text.zip"}).err.find("text.zip: not a ZIP archive"), std::string::npos);
+}
+
 TEST_F(PkunzipTest, MemberViewWritesTheTextThroughWhenNotOnATerminal) {
   const RunResult shown = pkunzip({"-cm", "game.zip", "DOCS/MANUAL.DOC"});
   ASSERT_EQ(shown.status, 0) << shown.err;

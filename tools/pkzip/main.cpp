@@ -59,8 +59,9 @@ which any ZIP tool reads, and stamps them with the board's authenticity
 mark, signed with the board's key. Every change is written to a temporary
 file that replaces the archive in one step: a failure leaves the archive as
 it was, says why in one line and exits non-zero. Nothing asks a question.
-ARCHIVE and FILE are DOS paths (through the drive map of QEL_DRIVES) or
-host paths. A member NAME is its full name in any case; a name with blanks
+ARCHIVE and FILE are host paths (a name that matches an existing file
+exactly is that file) or DOS paths (through the drive map of QEL_DRIVES,
+any case, aliases understood). A member NAME is its full name in any case; a name with blanks
 may be given as it is listed, without quotes.
 
 Commands:
