@@ -7,8 +7,10 @@
 // namesFromWords), as QEL passes member names straight from the listing.
 //   PKZIP -vb ARCHIVE             brief verbose listing
 //   PKZIP -!f                     show this board's key fingerprint and name
+//   PKZIP -!f --page FILE         the same, and write the board's verifier page
 // "k" keeps the archive's date. Nothing asks a question; any failure leaves
 // the archive as it was, says why in one line and exits non-zero.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +22,9 @@
 
 #include "toolkit/screen/Cp437.h"
 #include "toolkit/dos/DosText.h"
+#include "BoardPage.h"
+#include "toolkit/host/UniqueFd.h"
+#include "toolkit/host/WriteAll.h"
 #include "ziplib/ArgPaths.h"
 #include "ziplib/Archive.h"
 #include "ziplib/CommentInPlace.h"
@@ -38,7 +43,7 @@ using namespace qel::zip;
 
 constexpr const char* kUsage =
     "usage: PKZIP -![k]a ARCHIVE FILE... | -![k]d ARCHIVE NAME... | -![k]z ARCHIVE < TEXT"
-    " | -d ARCHIVE NAME... | -vb ARCHIVE | -!f";
+    " | -d ARCHIVE NAME... | -vb ARCHIVE | -!f [--page FILE]";
 
 constexpr unsigned char kDosEndOfFile = 26;
 
@@ -134,12 +139,21 @@ std::string fingerprintLine(Stamper& stamper) {
   return qel::cp437::toUtf8(stamper.boardName()) + " (" + fingerprintOf(stamper.key().publicKey()) + ")";
 }
 
-int showFingerprint() {
+// With a page file, also writes the verifier page with this board built in,
+// for the sysop to publish beside the fingerprint.
+int showFingerprint(const std::optional<std::filesystem::path>& page) {
   const KeySettings settings = KeySettings::fromEnvironment();
   const SigningKey key = SigningKey::loadOrCreate(settings.keyFile, std::cerr);
   settings.warnWithoutBoardName(std::cerr);
-  writeOut("Board:       " + qel::cp437::toUtf8(settings.boardName) + "\n" +
-           "Fingerprint: " + fingerprintOf(key.publicKey()) + "\n" + "Key file:    " + settings.keyFile.string() + "\n");
+  std::string text = "Board:       " + qel::cp437::toUtf8(settings.boardName) + "\n" +
+                     "Fingerprint: " + fingerprintOf(key.publicKey()) + "\n" + "Key file:    " + settings.keyFile.string() + "\n";
+  if (page) {
+    qel::UniqueFd fd(::open(page->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644));
+    if (!fd || !qel::host::writeAll(fd.get(), boardPage(key.publicKey(), settings.boardName)) || ::close(fd.release()) != 0)
+      throw ToolError("cannot write the page " + page->string() + ": " + systemText(errno));
+    text += "Page:        " + page->string() + " (publish it beside the fingerprint)\n";
+  }
+  writeOut(text);
   return 0;
 }
 
@@ -212,8 +226,9 @@ int run(const std::vector<std::string>& args) {
   StampOption stampOption;
   if (!parseStampOption(option, stampOption)) throw ToolError(kUsage, kExitUsage);
   if (stampOption.action == 'F') {
+    if (args.size() == 3 && qel::dos::upper(args[1]) == "--PAGE") return showFingerprint(paths.fresh(args[2]));
     if (args.size() != 1) throw ToolError(kUsage, kExitUsage);
-    return showFingerprint();
+    return showFingerprint(std::nullopt);
   }
   return stamp(stampOption, args, paths);
 }
