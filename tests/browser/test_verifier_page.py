@@ -335,6 +335,28 @@ class VerifierPageTest(unittest.TestCase):
         unsigned = self.page(self.work.zipped("plain.zip", GAME))
         self.assertEqual(unsigned["state"], "unsigned", unsigned)
 
+    def test_version_five_marks_made_from_the_written_format_verify_and_break_as_it_says(self):
+        # Made by the helper from the format's definition, apart from PKZIP's
+        # code; a stored member of 2.5 MiB spans three of the front's chunks.
+        files = {**GAME, "noise.bin": os.urandom(5 << 19)}
+        cases = [
+            ("untouched", None, "verified"),
+            ("the comment changed by Info-ZIP", comment_by_infozip(self.work), "verified"),
+            ("local header edited", edit_local_header, "broken"),
+            ("a member's data changed, its CRC fixed", rewrite_member, "broken"),
+            ("bytes after the comment", append_bytes, "broken"),
+            ("signature flipped", flip_signature, "broken"),
+        ]
+        for number, (what, change, expected) in enumerate(cases):
+            with self.subTest(what):
+                path = self.work.old_mark(5, "five%d.zip" % number, files)
+                if change:
+                    change(path)
+                seen = self.page(path)
+                self.assertEqual(seen["state"], expected, seen)
+                if self.newest >= 5:
+                    self.assertEqual(seen["state"], self.work.pkunzip(path)[0], seen)
+
     def test_the_boards_own_page_tells_its_own_key_from_any_other(self):
         board_page = self.work.path("board.html")
         self.work.pkzip("-!f", "--page", board_page)
