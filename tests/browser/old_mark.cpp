@@ -3,7 +3,8 @@
 // 1 to 4 the way PKZIP made them before newer versions replaced them, and
 // version 5 straight from its definition in docs/MARK.md, apart from PKZIP's
 // code. PKZIP itself only makes the newest version; the verifier page must
-// check them all. QEL_SIGNED_AT, when set, is the signing time.
+// check them all. QEL_SIGNED_AT, when set, is the signing time. A version 5
+// mark already on the archive is signed again in its place.
 //   qel_old_mark VERSION ARCHIVE
 #include <fcntl.h>
 #include <sodium.h>
@@ -152,11 +153,16 @@ int main(int argc, char** argv) {
   const char* fixedTime = std::getenv("QEL_SIGNED_AT");
   const std::int64_t signedAt = fixedTime != nullptr ? std::stoll(fixedTime) : std::time(nullptr);
   if (version == 5) {
-    // A placeholder of the same length (that of versions 2 on), then the mark.
-    return putField(path, zip::makeMark(key, settings.boardName, signedAt, zip::Digest{}, zip::Digest{}, 4)) &&
-                   signVersionFive(path, key, settings.boardName, signedAt)
-               ? 0
-               : 1;
+    // A placeholder of the same length (that of versions 2 on), then the
+    // mark; an archive that carries a mark already is signed again in its
+    // place (the docs' example: PKZIP's output signed at a fixed time).
+    bool marked = false;
+    {
+      const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+      marked = fd && zip::markPlace(zip::directoryOf(fd.get(), path)).has_value();
+    }
+    if (!marked && !putField(path, zip::makeMark(key, settings.boardName, signedAt, zip::Digest{}, zip::Digest{}, 4))) return 1;
+    return signVersionFive(path, key, settings.boardName, signedAt) ? 0 : 1;
   }
   zip::Digest members{};
   {
