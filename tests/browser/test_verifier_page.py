@@ -192,6 +192,24 @@ def local_method(path):
     write(path, data)
 
 
+def deflate_ends_early(path):
+    """One byte more after game.exe's deflate stream (the last member's),
+    counted in its compressed size in both headers: the stream ends before
+    the size says."""
+    data = read(path)
+    entry = next(e for e in entries(data) if e["name"] == b"game.exe")
+    assert entry["method"] == 8 and entry["local"] == max(e["local"] for e in entries(data))
+    n, x = struct.unpack_from("<HH", data, entry["local"] + 26)
+    size, = struct.unpack_from("<I", data, entry["local"] + 18)
+    end = entry["local"] + 30 + n + x + size
+    for at in (entry["local"] + 18, entry["at"] + 20):
+        struct.pack_into("<I", data, at, size + 1)
+    data[end:end] = b"\0"
+    record = data.rfind(b"PK\x05\x06")
+    struct.pack_into("<I", data, record + 16, struct.unpack_from("<I", data, record + 16)[0] + 1)
+    write(path, data)
+
+
 def flip_signature(path):
     """The mark's last byte (its signature's) changed."""
     data = read(path)
@@ -306,6 +324,7 @@ class VerifierPageTest(unittest.TestCase):
         self.assertEqual(seen["board"], BOARD)
         self.assertEqual(seen["fingerprint"], self.fingerprint)
         self.assertIn("Signed: " + seen["signed"], words)
+        print("\n60 MB member: the page took %.2f s" % seen["seconds"], file=sys.stderr)
 
     def test_marks_of_every_older_version_verify(self):
         for version in range(1, self.newest):
@@ -331,7 +350,8 @@ class VerifierPageTest(unittest.TestCase):
                 path = self.tampered(what.replace(" ", "_")[:20] + ".zip", change)
                 seen = self.page(path)
                 self.assertEqual(seen["state"], expected, seen)
-                self.assertEqual(seen["state"], self.work.pkunzip(path)[0], seen)
+                if expected != "refused" or self.newest >= 5:  # see refused_from_five below
+                    self.assertEqual(seen["state"], self.work.pkunzip(path)[0], seen)
         unsigned = self.page(self.work.zipped("plain.zip", GAME))
         self.assertEqual(unsigned["state"], "unsigned", unsigned)
 
@@ -385,6 +405,7 @@ class VerifierPageTest(unittest.TestCase):
             "renamed in both headers": lambda: self.tampered("rename.zip", rename_member),
             "renamed in the directory only": lambda: self.tampered("dirname.zip", rename_in_directory),
             "local method": lambda: self.tampered("method.zip", local_method),
+            "deflate stream ends early": lambda: self.tampered("early.zip", deflate_ends_early),
             "local header edited": lambda: self.tampered("local.zip", edit_local_header),
             "signature flipped": lambda: self.tampered("signature.zip", flip_signature),
             "made a link": lambda: self.tampered("link.zip", make_link),
@@ -400,6 +421,10 @@ class VerifierPageTest(unittest.TestCase):
             corpus["version %d" % version] = lambda version=version: w.old_mark(version, "old%d.zip" % version, GAME)
             corpus["version %d, data changed" % version] = lambda version=version: (
                 w.old_mark(version, "oldx%d.zip" % version, GAME), rewrite_member(w.path("oldx%d.zip" % version)))[0]
+        # Shapes that PKUNZIP refuses from mark version 5 on, and the page
+        # always: while PKZIP makes older marks, the page's verdict is the
+        # refusal, PKUNZIP's is not compared.
+        refused_from_five = {"renamed in the directory only", "local method", "deflate stream ends early"}
         rows = []
         for what, make in corpus.items():
             path = make()
@@ -407,6 +432,9 @@ class VerifierPageTest(unittest.TestCase):
             seen = self.page(path)
             rows.append("%-40s PKUNZIP %-9s page %-9s %s" % (what, expected, seen["state"], seen["text"][:60]))
             with self.subTest(what):
+                if what in refused_from_five and self.newest < 5:
+                    self.assertEqual(seen["state"], "refused", seen)
+                    continue
                 self.assertEqual(seen["state"], expected, "%s\nPKUNZIP: %s\npage: %s" % (what, words, seen))
         print("\n" + "\n".join(rows), file=sys.stderr)
 

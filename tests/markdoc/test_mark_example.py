@@ -134,8 +134,16 @@ def doc_example():
 
 
 class MarkExampleTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.pkzip_version = pkzip_version()
+
     def setUp(self):
         self.part, self.data, self.values, self.message = doc_example()
+
+    def needs_version_five(self):
+        if self.pkzip_version < 5:
+            self.skipTest("PKZIP makes version %d marks; the example is version 5" % self.pkzip_version)
 
     def test_every_value_the_example_lists_follows_from_its_bytes(self):
         checked = mark_format.check(self.data)
@@ -152,6 +160,7 @@ class MarkExampleTest(unittest.TestCase):
             self.assertFalse(mark_format.check(bytes(changed))["verified"], at)
 
     def test_pkunzip_verifies_the_example(self):
+        self.needs_version_five()
         example = Example()
         try:
             path = os.path.join(example.dir, "EXAMPLE.ZIP")
@@ -164,6 +173,7 @@ class MarkExampleTest(unittest.TestCase):
             example.close()
 
     def test_pkzip_writes_the_example_but_for_its_time_and_signature(self):
+        self.needs_version_five()
         example = Example()
         try:
             with open(example.stamped(), "rb") as f:
