@@ -391,6 +391,18 @@ class VerifierPageTest(unittest.TestCase):
         self.assertIn("different key", seen["text"])
         self.assertNotEqual(seen["fingerprint"], self.fingerprint)
         self.assertEqual(self.page(self.work.zipped("plain.zip", GAME), board_page)["state"], "unsigned")
+        # Dropped on the page instead of picked: the file the input holds,
+        # handed over in a drop event.
+        self.browser.open(board_page)
+        self.browser.pick("#archive", other)
+        webdriver.verdict(self.browser)
+        self.browser.script("""
+            const file = document.getElementById('archive').files[0];
+            const transfer = new DataTransfer();
+            transfer.items.add(file);
+            document.getElementById('verdict').dataset.state = '';
+            document.getElementById('drop').dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));""")
+        self.assertEqual(webdriver.verdict(self.browser)["state"], "other-key")
 
     def test_the_page_and_pkunzip_agree_on_every_crafted_and_tampered_archive(self):
         w = self.work

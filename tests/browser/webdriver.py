@@ -98,13 +98,18 @@ def check(browser, page, archive, query="", timeout=600):
     (state, verdict text, board, fingerprint, signed, seconds)."""
     browser.open(page, query)
     browser.pick("#archive", archive)
+    return verdict(browser, timeout)
+
+
+def verdict(browser, timeout=600):
+    """Waits for the page's verdict and reads it."""
     deadline = time.time() + timeout
     while True:
         state = browser.attribute("#verdict", "data-state")
         if state not in (None, "", "checking"):
             break
         if time.time() > deadline:
-            raise TimeoutError("no verdict on %s: %s" % (archive, browser.text("#verdict")))
+            raise TimeoutError("no verdict: %s" % browser.text("#verdict"))
         time.sleep(0.05)
     return {"state": state, "text": browser.text("#verdict"), "board": browser.text("#board"),
             "fingerprint": browser.text("#fingerprint"), "signed": browser.text("#signed"),
