@@ -358,7 +358,7 @@ class VerifierPageTest(unittest.TestCase):
     def test_version_five_marks_made_from_the_written_format_verify_and_break_as_it_says(self):
         # Made by the helper from the format's definition, apart from PKZIP's
         # code; a stored member of 2.5 MiB spans three of the front's chunks.
-        files = {**GAME, "noise.bin": os.urandom(5 << 19)}
+        files = {"noise.bin": os.urandom(5 << 19), **GAME}
         cases = [
             ("untouched", None, "verified"),
             ("the comment changed by Info-ZIP", comment_by_infozip(self.work), "verified"),
@@ -366,6 +366,9 @@ class VerifierPageTest(unittest.TestCase):
             ("a member's data changed, its CRC fixed", rewrite_member, "broken"),
             ("bytes after the comment", append_bytes, "broken"),
             ("signature flipped", flip_signature, "broken"),
+            # Not inflated while the mark holds: read through once it does not.
+            ("a deflate stream ends early", deflate_ends_early, "refused"),
+            ("a data byte flipped", flip_data_byte, "broken"),
         ]
         for number, (what, change, expected) in enumerate(cases):
             with self.subTest(what):
