@@ -319,11 +319,14 @@ class VerifierPageTest(unittest.TestCase):
         path = self.work.stamped("big.zip", files)
         state, words = self.work.pkunzip(path)
         self.assertEqual(state, "verified", words)
-        seen = self.page(path)
+        self.browser.open(PAGE)
+        self.browser.pick("#archive", path)
+        seen = webdriver.verdict(self.browser, watch="#progress")
         self.assertEqual(seen["state"], "verified", seen)
         self.assertEqual(seen["board"], BOARD)
         self.assertEqual(seen["fingerprint"], self.fingerprint)
         self.assertIn("Signed: " + seen["signed"], words)
+        self.assertTrue(seen["watched"], "no progress shown in %.2f s" % seen["seconds"])
         print("\n60 MB member: the page took %.2f s" % seen["seconds"], file=sys.stderr)
 
     def test_marks_of_every_older_version_verify(self):
@@ -470,6 +473,19 @@ class VerifierPageTest(unittest.TestCase):
         self.assertTrue(self.browser.script("return QEL.selfTest()"))
 
     def test_the_scripts_own_ed25519_judges_as_the_browsers_does(self):
+        # RFC 8032's first test vector (empty message), then a bit flipped.
+        self.browser.open(PAGE)
+        key = "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a"
+        signature = ("e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46b"
+                     "d25bf5f0595bbe24655141438e7a100b")
+        judged = self.browser.script("""
+            const bytes = (h) => new Uint8Array(h.match(/../g).map((x) => parseInt(x, 16)));
+            QEL.Ed.scriptOnly = true;
+            const good = await QEL.Ed.verify(bytes(arguments[0]), bytes(arguments[1]), new Uint8Array(0));
+            const flipped = bytes(arguments[1]);
+            flipped[5] ^= 1;
+            return [good, await QEL.Ed.verify(bytes(arguments[0]), flipped, new Uint8Array(0))];""", key, signature)
+        self.assertEqual(judged, [True, False])
         good = self.work.stamped("good.zip", GAME)
         bad = self.tampered("bad.zip", flip_signature)
         self.assertEqual(self.page(good, query="?script-ed25519")["state"], "verified")

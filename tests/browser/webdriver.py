@@ -101,10 +101,14 @@ def check(browser, page, archive, query="", timeout=600):
     return verdict(browser, timeout)
 
 
-def verdict(browser, timeout=600):
-    """Waits for the page's verdict and reads it."""
+def verdict(browser, timeout=600, watch=None):
+    """Waits for the page's verdict and reads it; "watched" says whether the
+    element watch (a CSS selector) was seen shown on the way."""
     deadline = time.time() + timeout
+    watched = False
     while True:
+        if watch and not watched:
+            watched = browser.attribute(watch, "hidden") is None
         state = browser.attribute("#verdict", "data-state")
         if state not in (None, "", "checking"):
             break
@@ -113,4 +117,5 @@ def verdict(browser, timeout=600):
         time.sleep(0.05)
     return {"state": state, "text": browser.text("#verdict"), "board": browser.text("#board"),
             "fingerprint": browser.text("#fingerprint"), "signed": browser.text("#signed"),
-            "reason": browser.text("#reason"), "seconds": float(browser.attribute("#verdict", "data-seconds") or 0)}
+            "reason": browser.text("#reason"), "seconds": float(browser.attribute("#verdict", "data-seconds") or 0),
+            "watched": watched}
