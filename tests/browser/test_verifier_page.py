@@ -397,6 +397,12 @@ class VerifierPageTest(unittest.TestCase):
         self.assertIn("different key", seen["text"])
         self.assertNotEqual(seen["fingerprint"], self.fingerprint)
         self.assertEqual(self.page(self.work.zipped("plain.zip", GAME), board_page)["state"], "unsigned")
+        # A name that could end the script's string, or the script, is data.
+        tricky = 'Owl "</script><b>" \\ é'
+        self.work.run([os.path.join(BUILD, "tools", "PKZIP"), "-!f", "--page", board_page], board=tricky)
+        self.browser.open(board_page)
+        self.assertEqual(self.browser.script("return QEL_BOARD.name"), tricky)
+        self.assertIn(tricky, self.browser.text("#expected"))
         # Dropped on the page instead of picked: the file the input holds,
         # handed over in a drop event.
         self.browser.open(board_page)
@@ -495,4 +501,4 @@ class VerifierPageTest(unittest.TestCase):
 if __name__ == "__main__":
     BUILD, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     PAGE = os.path.join(SOURCE, "web", "verify.html")
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)

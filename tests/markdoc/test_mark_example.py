@@ -197,4 +197,4 @@ if __name__ == "__main__":
     if sys.argv[3:] == ["--print"]:
         print(section(make_example()))
         sys.exit(0)
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
