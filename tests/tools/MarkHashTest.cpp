@@ -71,7 +71,7 @@ TEST(MarkHashTest, VersionsOneAndTwoHashWithBlake2bAndThreeAndFourWithSha256) {
       EXPECT_EQ(wholeDigest, hex(sha256(large))) << "version " << item.version;
     }
   }
-  for (const int unknown : {0, 5}) EXPECT_THROW(zip::ContentDigest{unknown}, std::invalid_argument) << unknown;
+  for (const int unknown : {0, 6}) EXPECT_THROW(zip::ContentDigest{unknown}, std::invalid_argument) << unknown;
 }
 
 }  // namespace

@@ -124,13 +124,16 @@ constexpr const char* kAdvert = "Call Night Owl BBS!\r\nNodes 1-4 at 33600 baud.
 struct Shape {
   const char* name;
   // ZIP64 archives may still be rewritten whole; so is one with bytes in
-  // front of its first member, which are not carried into a stamped archive.
+  // front of its first member, which are not carried into a stamped archive,
+  // and one whose stored member is followed by a data descriptor (Python
+  // writing to a pipe), which readers of the local headers cannot find the
+  // end of: each local header is written anew.
   bool sameBytes;
 };
 void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.name; }
 
 const Shape kShapes[] = {
-    {"InfoZip", true},  {"Stored", true},   {"InfoZipStream", true}, {"PythonStream", true}, {"Prefix", false},
+    {"InfoZip", true},  {"Stored", true},   {"InfoZipStream", true}, {"PythonStream", false}, {"Prefix", false},
     {"Comment", true},  {"Utf8Name", true}, {"EmptyFolder", true},   {"Zip64", false},
 };
 

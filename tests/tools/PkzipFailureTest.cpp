@@ -122,6 +122,38 @@ TEST_F(PkzipFailureTest, AFullStandardOutputAfterTheChangeIsAWarningNotAFailure)
   }
 }
 
+// What the host refuses along the way fails the change, naming the archive,
+// and leaves it as it was: a date that cannot be kept (the change would
+// otherwise stand with today's date) and a thread that cannot be started.
+TEST_F(PkzipFailureTest, AFaultTheHostInjectsFailsTheChangeAndLeavesTheArchive) {
+  const struct {
+    const char* injected;
+    std::vector<std::string> args;
+    const char* said;
+  } cases[] = {
+      {"utimensat:error=EPERM", {"-!ka", "game.zip", "bbsad.txt"}, "cannot keep the archive's date"},
+      {"utimensat:error=EPERM", {"-!kz", "game.zip"}, "cannot keep the archive's date"},
+      {"clone3:error=EAGAIN", {"-!ka", "game.zip", "news.txt"}, "cannot start copying the archive"},
+  };
+  put("news.txt", "New this week.\r\n");
+  ASSERT_EQ(pkzip({"-!a", "game.zip", "bbsad.txt"}).status, 0);  // the key exists, and the comment changes in place
+  std::map<std::string, std::string> traced = environment;
+  traced["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak check cannot work under ptrace
+  for (const auto& item : cases) {
+    std::vector<std::string> argv = {"strace", "-f", "-o", "/dev/null", "-e", std::string("inject=") + item.injected,
+                                     toolPath("PKZIP").string()};
+    argv.insert(argv.end(), item.args.begin(), item.args.end());
+    const std::vector<std::string> before = entries(work());
+    const Snapshot old = snapshot(work() / "game.zip");
+    const RunResult result = run(argv, work(), "Night Owl BBS\r\n", traced);
+    EXPECT_EQ(result.status, 1) << item.injected << ": " << result.err;
+    EXPECT_NE(result.err.find("game.zip: " + std::string(item.said)), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("not changed"), std::string::npos) << result.err;
+    EXPECT_TRUE(snapshot(work() / "game.zip") == old) << item.injected;
+    EXPECT_EQ(entries(work()), before) << item.injected;
+  }
+}
+
 // A full disk, for real: a small tmpfs. Mounting needs the superuser.
 class PkzipDiskFullTest : public PkzipFailureTest {
  protected:

@@ -71,6 +71,7 @@ int test(const std::vector<std::string>& args, const ArgPaths& paths) {
       facts.push_back(factsOf(archive, member, hashVersion));
       text += "  " + member.shownName + "  OK\n";
     } catch (const ToolError& error) {
+      if (error.status() == kExitMarkBroken) throw;  // read differently elsewhere: refused whole
       text += "  " + std::string(error.what()) + "\n";
       ++damaged;
     }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
+#include <system_error>
 
 #include "ziplib/EndRecord.h"
 #include "ziplib/NewMember.h"
@@ -159,7 +160,7 @@ std::string endRecord(std::uint64_t entries, std::uint64_t directorySize, std::u
 
 std::unique_ptr<AppendingRewrite> AppendingRewrite::start(Archive& archive, const std::vector<std::unique_ptr<AddedFile>>& files,
                                                           std::optional<std::string> comment, std::uint64_t expectedBytes) {
-  if (archive.localMarks() || !archive.membersOnly()) return nullptr;
+  if (archive.localMarks() || !archive.membersOnly() || !archive.plain()) return nullptr;
   std::unique_ptr<Old> old = readOld(archive);
   if (!old) return nullptr;
   std::string kept = comment ? std::move(*comment) : old->comment;
@@ -182,16 +183,22 @@ std::unique_ptr<AppendingRewrite> AppendingRewrite::start(Archive& archive, cons
 AppendingRewrite::AppendingRewrite(Archive& archive, const std::vector<std::unique_ptr<AddedFile>>& files,
                                    std::unique_ptr<Old> old, std::string comment, int temp)
     : archive_(archive), files_(files), old_(std::move(old)), comment_(std::move(comment)), to_(temp, archive.label()) {
-  copying_ = std::jthread([this](const std::stop_token& stop) {
-    try {
-      copyFront(archive_.file().fd(), to_, old_->directoryOffset, stop);
-    } catch (...) {
-      copyFailure_ = std::current_exception();
-    }
-  });
+  try {
+    copying_ = std::jthread([this](const std::stop_token& stop) {
+      try {
+        copyFront(archive_.file().fd(), to_, old_->directoryOffset, stop);
+      } catch (...) {
+        copyFailure_ = std::current_exception();
+      }
+    });
+  } catch (const std::system_error& error) {
+    throw ToolError(archive.label() + ": cannot start copying the archive: " + error.code().message() + "; not changed");
+  }
 }
 
 AppendingRewrite::~AppendingRewrite() = default;
+
+std::uint64_t AppendingRewrite::keptFront() const { return old_->directoryOffset; }
 
 void AppendingRewrite::finish(const std::optional<PendingMark>& mark, bool keepDate) {
   copying_.join();

@@ -52,6 +52,9 @@ class AppendingRewrite {
   // archive is then as it was.
   void finish(const std::optional<PendingMark>& mark, bool keepDate);
 
+  // How many bytes at the start of the new archive are the old one's.
+  std::uint64_t keptFront() const;
+
   struct Old;  // what is kept of the old archive
 
  private:

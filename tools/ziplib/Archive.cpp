@@ -62,6 +62,10 @@ Archive Archive::open(std::unique_ptr<ArchiveFile> file, bool forUpdate) {
     damage = error;
   }
   if (headers) {
+    // A rewrite writes every local header anew and is checked before it is
+    // signed, so an update may take an archive whose only fault lies there.
+    if (!headers->ambiguity.empty() && !(forUpdate && headers->repairable))
+      throw misleadingArchive(label, headers->ambiguity);
     for (const NameClaim& claim : headers->unicodeNames) {
       if (claim.unicodeName != claim.rawName && claim.unicodeName != cp437::toUtf8(claim.rawName))
         throw misleadingArchive(label, "member " + shownName(claim.rawName) + " carries another name for other ZIP readers");
@@ -90,6 +94,7 @@ Archive Archive::open(std::unique_ptr<ArchiveFile> file, bool forUpdate) {
   archive.data_ = std::move(headers->data);
   archive.localMarks_ = headers->localMarks;
   archive.membersOnly_ = headers->membersOnly;
+  archive.plain_ = headers->ambiguity.empty();
   return archive;
 }
 

@@ -75,6 +75,10 @@ class Archive {
   // Whether the file holds nothing but members in front of its directory
   // (see LocalHeaders.h): only then may those bytes be kept as they are.
   bool membersOnly() const { return membersOnly_; }
+  // Whether every reader reads the archive alike, as far as its headers show
+  // (see LocalHeaders.h). Only an archive opened for update may be other:
+  // its rewrite must then write every local header anew.
+  bool plain() const { return plain_; }
 
  private:
   struct ZipDiscard {
@@ -90,6 +94,7 @@ class Archive {
   std::vector<DataSpan> data_;
   bool localMarks_ = false;
   bool membersOnly_ = false;
+  bool plain_ = false;
 
   // The member's data as the archive was opened, when it has not changed.
   const DataSpan* spanOf(const Member& member) const;

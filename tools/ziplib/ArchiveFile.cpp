@@ -311,9 +311,15 @@ zip_int64_t ArchiveFile::commitWrite() {
     discardTemp();
     return fail(ZIP_ER_WRITE, error, name + ": cannot set the mode: " + systemText(error));
   }
+  // The old date is set on the temporary file, so a failure to keep it
+  // fails the change while the archive is still as it was.
   if (options_.keepDate) {
     const struct timespec times[2] = {status_.st_atim, status_.st_mtim};
-    ::futimens(temp_.get(), times);
+    if (::futimens(temp_.get(), times) != 0) {
+      const int error = errno;
+      discardTemp();
+      return fail(ZIP_ER_WRITE, error, name + ": cannot keep the archive's date: " + systemText(error));
+    }
   }
   if (::fsync(temp_.get()) != 0) {
     const int error = errno;

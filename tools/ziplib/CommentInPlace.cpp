@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "toolkit/host/UniqueFd.h"
+#include "ziplib/ArchiveDigest.h"
 #include "ziplib/DirectoryDigest.h"
 #include "ziplib/EndRecord.h"
 #include "ziplib/Mark.h"
@@ -30,11 +31,13 @@ std::optional<Signed> signedDirectory(const ArchiveFile& file, const std::string
   try {
     const auto size = static_cast<std::uint64_t>(file.status().st_size);
     EndRecord record = findEndRecord(file.fd(), size, label);
-    const CentralDirectory directory = readCentralDirectory(ByteReader(file.fd(), size, label), record);
+    const ByteReader reader(file.fd(), size, label);
+    const CentralDirectory directory = readCentralDirectory(reader, record);
     const FoundMark mark = findMark(directory);
     if (!mark.present) return std::nullopt;
     const MarkReport report = readMark(mark.field);
-    if (report.state != MarkState::Verified || !markFitsDirectory(mark.field, directoryDigest(directory, report.version)))
+    if (report.state != MarkState::Verified ||
+        !markFitsDirectory(mark.field, signedDirectoryDigest(report.version, reader, directory)))
       return std::nullopt;
     return Signed{std::move(record), report.publicKey};
   } catch (const ToolError&) {

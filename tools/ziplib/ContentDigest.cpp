@@ -114,6 +114,7 @@ std::unique_ptr<ContentDigest::Hash> hashFor(int markVersion, ContentDigest::Inp
       return std::make_unique<Blake2b>();
     case 3:
     case 4:
+    case 5:
       return std::make_unique<Sha256>(input);
     default:
       throw std::invalid_argument("no hash for mark version " + std::to_string(markVersion));

@@ -1,6 +1,6 @@
 // The hash behind every digest a mark covers (each member's contents, the
 // members' record and the directory). The mark's version decides it:
-// versions 1 and 2 use BLAKE2b-256, versions 3 and 4 SHA-256, which OpenSSL runs
+// versions 1 and 2 use BLAKE2b-256, versions 3 on SHA-256, which OpenSSL runs
 // on the CPU's SHA instructions at more than twice BLAKE2b's speed here, and
 // hashing the contents is most of a stamp's work.
 #pragma once

@@ -136,6 +136,11 @@ void replaceComment(int fd, const struct stat& status, std::string_view comment,
     return ToolError(label + ": " + what + ": " + systemText(error));
   };
 
+  // 0. Whether the date can be kept is tried first, by setting it to what it
+  //    is: when it cannot, the archive is refused untouched.
+  const struct timespec oldTimes[2] = {status.st_atim, status.st_mtim};
+  if (keepDate && ::futimens(fd, oldTimes) != 0)
+    throw ToolError(label + ": cannot keep the archive's date: " + systemText(errno));
   // 1. Room first: a longer comment gets its space before anything changes,
   //    so a full disk is found while the archive is still untouched.
   if (newSize > oldSize) {
@@ -153,11 +158,8 @@ void replaceComment(int fd, const struct stat& status, std::string_view comment,
   if (!writeAt(fd, length, sizeof length, record.offset + 20)) throw restore(errno, "cannot write the comment");
   // 4. Whatever is left of a longer old comment goes last.
   if (newSize < oldSize && ::ftruncate(fd, static_cast<off_t>(newSize)) != 0) throw restore(errno, "cannot shorten the archive");
+  if (keepDate && ::futimens(fd, oldTimes) != 0) throw restore(errno, "cannot keep the archive's date");
   if (::fsync(fd) != 0) throw restore(errno, "cannot write the comment");
-  if (keepDate) {
-    const struct timespec times[2] = {status.st_atim, status.st_mtim};
-    ::futimens(fd, times);
-  }
 }
 
 }  // namespace qel::zip

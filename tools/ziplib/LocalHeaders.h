@@ -1,12 +1,24 @@
 // The check that every member's local header agrees with its central
-// directory entry where it matters. libzip's own check (ZIP_CHECKCONS) is
-// stricter than the archives that Info-ZIP and others write every day (sizes
-// before a data descriptor, a ZIP64 local header whose version differs from
-// the directory's) and refused them as damaged. What matters is that another
-// program reading the local headers sees the same members that the tools
-// unpack and the mark covers: each local header is where the directory says,
-// with the same name and method, its data ends before the directory, and no
-// two members share any byte.
+// directory entry, and that nothing in the file reads one way to readers of
+// the directory and another to readers that stream the local headers. Two
+// verdicts come out of it: damage (a member not where the directory says,
+// members sharing bytes), which throws; and ambiguity, which is recorded: a
+// shape that ZIP readers are known to read in different ways, which the
+// tools refuse to stamp or vouch for. The rules:
+//  - each local header agrees with its directory entry: version needed,
+//    flags, method, time, date, CRC and sizes (ZIP64 values resolved; zero
+//    is allowed for CRC and sizes ahead of a data descriptor), name;
+//  - a data descriptor follows a member exactly when its flag says so, never
+//    a stored one (a streaming reader cannot find where its data ends), and
+//    it states the directory's CRC and sizes;
+//  - no byte that no member accounts for: the first member at offset 0, each
+//    running up to the next, the last up to the directory, the directory up
+//    to the end record (or to a ZIP64 end record, its locator and the end
+//    record, present only when the end record needs them and agreeing);
+//  - one disk; no two members of the same name; a name flagged UTF-8 is
+//    valid UTF-8.
+// (An encrypted member is refused where it would be stamped: every reader
+// sees it alike, and none can check it.)
 #pragma once
 
 #include <cstdint>
@@ -43,6 +55,14 @@ struct HeaderSummary {
   // Bytes of any other kind there are seen by readers that walk the local
   // headers, and are not covered by the mark.
   bool membersOnly = false;
+  // The first rule of one meaning that the archive breaks, as a reason for
+  // its refusal; empty when every reader reads it alike (as far as its
+  // headers show: whether each deflate stream ends where its data does is
+  // seen only when the member is read).
+  std::string ambiguity;
+  // Whether every rule broken is one that a rewrite writing each local
+  // header anew mends (see Ambiguity in the source).
+  bool repairable = false;
 };
 
 // Throws ToolError ("LABEL: damaged ZIP archive (...)") when a member's

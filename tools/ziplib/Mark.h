@@ -1,28 +1,34 @@
-// The authenticity mark: an Ed25519 signature over a digest of every
-// member's raw name, uncompressed size and member digest, members in name
-// order, and (since version 2) a digest of the central directory as written,
-// with the mark's own data blanked. A member's digest is made over its
-// contents in versions 1 to 3, and from version 4 on over its method (two
-// bytes, little-endian) and its stored data, the bytes as they lie in the
-// archive: half the hashing of the contents for a typical member, and the
-// contents follow from those bytes, whose CRC is still checked. Versions 1
-// and 2 make every digest with BLAKE2b-256, versions 3 and 4 with SHA-256
-// (see ContentDigest.h); the layout of versions 3 and 4 is that of version
-// 2. The comment is not covered: a comment change keeps the mark. Any change
-// to a member breaks it, and so, from version 2 on, does any change to the
-// directory: another name, CRC, size, date, mode (a file made a link), extra
-// field or member added or removed.
+// The authenticity mark: an Ed25519 signature made by the board's key.
+//
+// Version 5, the one new marks have, covers every byte of the archive but
+// its comment (see ArchiveDigest.h): the signature covers the front digest
+// (every byte in front of the directory) and the tail digest (the
+// directory, any ZIP64 records and the end record up to the comment's
+// length). A comment change keeps the mark; any other changed, added or
+// removed byte breaks it, local headers, data descriptors and bytes between
+// members included.
+//
+// The older versions, still verified, cover less. They sign a digest of
+// every member's raw name, uncompressed size and member digest, members in
+// name order, and (from version 2 on) a digest of the central directory as
+// written, with every mark field's data blanked (DirectoryDigest.h). A
+// member's digest is made over its contents in versions 1 to 3, and in
+// version 4 over its method (two bytes, little-endian) and its stored data.
+// Versions 1 and 2 make every digest with BLAKE2b-256, versions 3 on with
+// SHA-256. None of them covers a local header, a data descriptor, or bytes
+// that no member accounts for; version 1 not even the directory.
 //
 // The mark travels as one extra field (header ID 0x4C51, "QL") in the central
 // directory entry of the archive's first member:
-//   "QELM", version (1 to 4), public key (32), fingerprint (16), signing time
+//   "QELM", version (1 to 5), public key (32), fingerprint (16), signing time
 //   (8, seconds since 1970, little-endian), board name length (1) and name
-//   (CP437, at most 40), [version 2 on: the members' digest (32)], signature (64).
+//   (CP437, at most 40), [version 2 on: the stated digest (32): the members'
+//   digest, in version 5 the front digest], signature (64).
 // The signature covers a fixed label, the version, the public key, the time,
-// the board name, the members' digest and [version 2 on] the directory's
-// digest. The key's fingerprint is BLAKE2b in every version.
-// Version 2 on carries the members' digest so that the directory alone can show
-// that an archive is still the one signed, without reading any member.
+// the board name, the stated digest and [version 2 on] the directory's
+// digest (in version 5 the tail digest). The key's fingerprint is BLAKE2b in
+// every version. The stated digest lets the directory alone show that an
+// archive is still the one signed, without reading any member.
 #pragma once
 
 #include <sodium.h>
@@ -40,11 +46,15 @@
 namespace qel::zip {
 
 inline constexpr std::uint16_t kMarkHeaderId = 0x4C51;
-inline constexpr int kNewMarkVersion = 4;  // what new marks are made with
+inline constexpr int kNewMarkVersion = 5;  // what new marks are made with
+
+// Whether a mark is made over every byte but the comment (version 5 on)
+// rather than over member digests.
+inline bool coversEveryByte(int markVersion) { return markVersion >= 5; }
 
 // Whether a mark's member digests cover each member's method and stored
-// data (version 4 on) rather than its contents.
-inline bool digestsStoredData(int markVersion) { return markVersion >= 4; }
+// data (version 4) rather than its contents.
+inline bool digestsStoredData(int markVersion) { return markVersion == 4; }
 
 struct MemberFacts {
   std::string rawName;

@@ -74,6 +74,15 @@ class CheckedSink {
   std::uint32_t crc_ = 0;
 };
 
+// Readers that stream an archive (and Java's) go on reading right where the
+// deflate stream ends, so bytes between its end and the end of the data the
+// directory declares can be read as further members that no directory lists.
+ToolError streamEndsEarly(const std::string& name) {
+  return ToolError(name + ": authenticity mark is BROKEN: its deflate stream ends before its data does, and other ZIP readers "
+                          "read what follows as members",
+                   kExitMarkBroken);
+}
+
 // zlib's raw inflate state, ended on every way out. It stays where it was
 // made: zlib keeps a pointer back to it.
 class Inflater {
@@ -111,6 +120,7 @@ void inflateMember(SpanReader& input, CheckedSink& output, const std::string& na
     if (produced > 0 && !output.feed(std::string_view(out.data(), produced))) return;
     if (result == Z_STREAM_END) break;
   }
+  if (stream->avail_in != 0 || !input.done()) throw streamEndsEarly(name);
   output.finish();
 }
 
@@ -125,12 +135,14 @@ void inflateWhole(SpanReader& input, std::uint64_t compressed, const ExpectedDat
   buffers.in.reserve(static_cast<std::size_t>(compressed));
   buffers.out.reserve(static_cast<std::size_t>(expected.size) + 1);
   const std::string_view data = input.next(buffers.in);
+  std::size_t consumed = 0;
   std::size_t produced = 0;
-  const libdeflate_result result = libdeflate_deflate_decompress(buffers.decompressor.get(), data.data(), data.size(),
-                                                                 buffers.out.data(), static_cast<std::size_t>(expected.size) + 1,
-                                                                 &produced);
+  const libdeflate_result result =
+      libdeflate_deflate_decompress_ex(buffers.decompressor.get(), data.data(), data.size(), buffers.out.data(),
+                                       static_cast<std::size_t>(expected.size) + 1, &consumed, &produced);
   if (result == LIBDEFLATE_INSUFFICIENT_SPACE) throw ToolError(expected.shownName + ": member is longer than its directory says");
   if (result != LIBDEFLATE_SUCCESS) throw ToolError(expected.shownName + ": cannot read the member: its compressed data is damaged");
+  if (consumed != data.size()) throw streamEndsEarly(expected.shownName);
   for (std::size_t at = 0; at < produced; at += kOutputPiece) {
     if (!output.feed(std::string_view(buffers.out.data() + at, std::min(kOutputPiece, produced - at)))) return;
   }

@@ -12,9 +12,11 @@
 #include <thread>
 
 #include "toolkit/host/WriteAll.h"
+#include "ziplib/ArchiveDigest.h"
 #include "ziplib/DirectoryDigest.h"
 #include "ziplib/LocalHeaders.h"
 #include "ziplib/ShownName.h"
+#include "ziplib/HelperThread.h"
 #include "ziplib/ToolError.h"
 
 namespace qel::zip {
@@ -26,37 +28,16 @@ std::string methodBytes(std::uint16_t method) {
   return {static_cast<char>(method & 0xFF), static_cast<char>(method >> 8)};
 }
 
-// The facts of members added to the archive written on fd, from their
-// stored data there: what was written is what the mark covers.
-std::vector<MemberFacts> addedFacts(int fd, const std::string& label, const std::vector<std::string>& names) {
-  if (names.empty()) return {};
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) throw ToolError(label + ": " + systemText(errno));
-  const HeaderSummary written = checkLocalHeaders(fd, static_cast<std::uint64_t>(status.st_size), label);
-  std::vector<MemberFacts> facts;
-  Scratch buffer;
-  for (const std::string& name : names) {
-    const auto entry = std::find_if(written.listed.begin(), written.listed.end(),
-                                    [&](const ListedEntry& listed) { return listed.rawName == name; });
-    if (entry == written.listed.end()) throw ToolError(label + ": cannot stamp the archive: " + shownName(name) + " is lost");
-    const auto at = static_cast<std::size_t>(entry - written.listed.begin());
-    ContentDigest digest(kNewMarkVersion, ContentDigest::Input::MemberData);
-    digest.add(methodBytes(entry->method));
-    readStoredData(fd, written.data[at], shownName(name), buffer, [&](std::string_view bytes) { digest.add(bytes); });
-    facts.push_back(MemberFacts{name, entry->size, digest.finish()});
-  }
-  return facts;
-}
-
 }  // namespace
 
 MemberDigest::MemberDigest(const Member& member, int markVersion)
-    : member_(member), digest_(markVersion, ContentDigest::Input::MemberData), storedData_(digestsStoredData(markVersion)),
-      storedSink_([this](std::string_view bytes) { digest_.add(bytes); }) {
-  if (storedData_) digest_.add(methodBytes(member.method));
+    : member_(member), storedData_(digestsStoredData(markVersion)), storedSink_([this](std::string_view bytes) { digest_->add(bytes); }) {
+  if (coversEveryByte(markVersion)) return;
+  digest_.emplace(markVersion, ContentDigest::Input::MemberData);
+  if (storedData_) digest_->add(methodBytes(member.method));
 }
 
-MemberFacts MemberDigest::finish() { return MemberFacts{member_.rawName, member_.size, digest_.finish()}; }
+MemberFacts MemberDigest::finish() { return MemberFacts{member_.rawName, member_.size, digest_ ? digest_->finish() : Digest{}}; }
 
 MemberFacts factsOf(const Archive& archive, const Member& member, int markVersion) {
   MemberDigest digest(member, markVersion);
@@ -102,7 +83,7 @@ std::vector<MemberFacts> factsOf(const Archive& archive, const std::vector<Membe
   };
   {
     std::optional<std::jthread> helper;
-    if (std::thread::hardware_concurrency() > 1 && members.size() > 1) helper.emplace(work);
+    if (std::thread::hardware_concurrency() > 1 && members.size() > 1) startHelper(helper, work);
     work();
   }
   for (std::size_t i = 0; i < members.size(); ++i) {
@@ -147,15 +128,23 @@ void putMark(const Archive& archive, zip_uint64_t index, const std::vector<unsig
 MarkReport judgeMark(const Archive& archive, const FoundMark& mark, const std::vector<MemberFacts>& members) {
   if (!mark.present) return MarkReport{};
   const int version = hashVersionOf(mark.field);
-  return checkMark(mark.field, membersDigest(members, version),
-                   directoryDigest(directoryOf(archive.file().fd(), archive.label()), version));
+  const int fd = archive.file().fd();
+  const auto size = static_cast<std::uint64_t>(archive.file().status().st_size);
+  const ByteReader reader(fd, size, archive.label());
+  const CentralDirectory directory = readCentralDirectory(reader, fd, size);
+  if (!coversEveryByte(version))
+    return checkMark(mark.field, membersDigest(members, version), directoryDigest(directory, version));
+  return checkMark(mark.field, frontDigestOf(fd, directory, archive.label()), tailDigest(reader, directory));
 }
 
 bool markStillFits(const Archive& archive, const FoundMark& mark, const PublicKey& key) {
   if (!mark.present) return false;
   const MarkReport report = readMark(mark.field);
-  return report.state == MarkState::Verified && report.publicKey == key &&
-         markFitsDirectory(mark.field, directoryDigest(directoryOf(archive.file().fd(), archive.label()), report.version));
+  if (report.state != MarkState::Verified || report.publicKey != key) return false;
+  const int fd = archive.file().fd();
+  const auto size = static_cast<std::uint64_t>(archive.file().status().st_size);
+  const ByteReader reader(fd, size, archive.label());
+  return markFitsDirectory(mark.field, signedDirectoryDigest(report.version, reader, readCentralDirectory(reader, fd, size)));
 }
 
 std::vector<unsigned char> PendingMark::placeholder() const {
@@ -163,11 +152,18 @@ std::vector<unsigned char> PendingMark::placeholder() const {
 }
 
 void PendingMark::sign(int fd, const std::string& label) const {
-  const CentralDirectory directory = directoryOf(fd, label);
-  std::vector<MemberFacts> facts = kept;
-  for (MemberFacts& fact : addedFacts(fd, label, added)) facts.push_back(std::move(fact));
-  const std::vector<unsigned char> field = makeMark(*key, boardName, signedAt, membersDigest(std::move(facts), kNewMarkVersion),
-                                                    directoryDigest(directory, kNewMarkVersion), kNewMarkVersion);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) throw ToolError(label + ": " + systemText(errno));
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  const HeaderSummary written = checkLocalHeaders(fd, size, label);
+  if (!written.ambiguity.empty())
+    throw misleadingArchive(label, "even rewritten, ZIP readers would read it differently: " + written.ambiguity);
+  const ByteReader reader(fd, size, label);
+  const CentralDirectory directory = readCentralDirectory(reader, fd, size);
+  std::vector<Digest> chunks = sharedChunks;
+  for (const Digest& chunk : frontChunkDigests(fd, directory.offset, label, chunks.size())) chunks.push_back(chunk);
+  const std::vector<unsigned char> field = makeMark(*key, boardName, signedAt, frontDigest(chunks, directory.offset),
+                                                    tailDigest(reader, directory), kNewMarkVersion);
   const std::optional<MarkPlace> place = markPlace(directory);
   if (!place || place->length != field.size()) throw ToolError(label + ": cannot stamp the archive: the mark's place is lost");
   if (!host::writeAllAt(fd, std::string_view(reinterpret_cast<const char*>(field.data()), field.size()), place->offset))

@@ -15,7 +15,8 @@
 namespace qel::zip {
 
 // A member's digest for a mark of markVersion (see Mark.h), fed by one
-// Archive::read: its contents, or its method and stored data.
+// Archive::read: its contents, or its method and stored data; none for a
+// mark of version 5, which covers the archive's bytes as they lie.
 class MemberDigest {
  public:
   MemberDigest(const Member& member, int markVersion);
@@ -24,15 +25,15 @@ class MemberDigest {
 
   // The contents as read (ignored when the stored data counts).
   void addContents(std::string_view bytes) {
-    if (!storedData_) digest_.add(bytes);
+    if (digest_ && !storedData_) digest_->add(bytes);
   }
   // For Archive::read: where the stored data goes, or null.
-  const StoredSink* stored() const { return storedData_ ? &storedSink_ : nullptr; }
+  const StoredSink* stored() const { return digest_ && storedData_ ? &storedSink_ : nullptr; }
   MemberFacts finish();
 
  private:
   const Member& member_;
-  ContentDigest digest_;
+  std::optional<ContentDigest> digest_;
   bool storedData_;
   StoredSink storedSink_;
 };
@@ -71,13 +72,15 @@ struct PendingMark {
   const SigningKey* key = nullptr;
   std::string boardName;
   std::int64_t signedAt = 0;
-  std::vector<MemberFacts> kept;   // the members read and checked in the old archive
-  std::vector<std::string> added;  // raw names of the members added: their stored data is in the new file
+  // The digests of the front's first chunks, when the new archive starts with
+  // the same bytes as the old one and they were hashed there meanwhile.
+  std::vector<Digest> sharedChunks;
 
   // The placeholder to put on the first member before writing.
   std::vector<unsigned char> placeholder() const;
-  // Signs the written archive on fd: its placeholder gets the real mark,
-  // made with the added members' digests read from the file itself.
+  // Signs the written archive on fd: its placeholder gets the real mark.
+  // The file is checked first as every reader reads it: a rewrite that left
+  // anything readers would read differently is refused, not signed.
   void sign(int fd, const std::string& label) const;
 };
 

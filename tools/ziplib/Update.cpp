@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <future>
+#include <system_error>
 
 #include "ziplib/AddedFile.h"
 #include "ziplib/AppendingRewrite.h"
+#include "ziplib/ArchiveDigest.h"
 #include "ziplib/Archive.h"
 #include "ziplib/EndRecord.h"
 #include "ziplib/MemberNames.h"
@@ -120,7 +123,7 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
   for (std::size_t i = 0; i < members.size(); ++i) {
     if (gone[i] || replaced[i]) continue;
     if (stamper != nullptr && members[i].encrypted)
-      throw ToolError(members[i].shownName + ": an encrypted member cannot be stamped; not changed");
+      throw ToolError(members[i].shownName + ": an encrypted member cannot be stamped; not changed", kExitMarkBroken);
     keptMembers.push_back(members[i]);
   }
   // Nothing removed or replaced: every member stays where it is, and the
@@ -129,14 +132,24 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
   if (keptMembers.size() == members.size())
     appending = AppendingRewrite::start(archive, files, request.comment, expectedSize(archive, files, request.comment));
 
-  // The facts come first: libzip reads only members that are not yet changed.
-  std::vector<MemberFacts> facts;
-  if (stamper != nullptr) facts = factsOf(archive, keptMembers, kNewMarkVersion);
-  std::vector<std::string> addedNames;
-  for (const auto& file : files) addedNames.push_back(file->memberName());
+  // Every kept member is read and checked first (libzip reads only members
+  // that are not yet changed). Meanwhile, when the new archive starts with
+  // the old one's bytes, the mark's digests of them are made on the old file.
+  // The key is loaded (or made) only once the members proved sound.
   std::optional<PendingMark> mark;
-  if (stamper != nullptr)
-    mark = PendingMark{&stamper->key(), stamper->boardName(), std::time(nullptr), std::move(facts), std::move(addedNames)};
+  if (stamper != nullptr) {
+    std::future<std::vector<Digest>> shared;
+    try {
+      if (appending)
+        shared = std::async(std::launch::async, frontChunkDigests, archive.file().fd(),
+                            appending->keptFront() / kFrontChunk * kFrontChunk, archive.label(), 0);
+    } catch (const std::system_error&) {
+      // No thread to spare: the signing hashes the whole new file instead.
+    }
+    factsOf(archive, keptMembers, kNewMarkVersion);
+    mark = PendingMark{&stamper->key(), stamper->boardName(), std::time(nullptr), {}};
+    if (shared.valid()) mark->sharedChunks = shared.get();
+  }
   if (appending) {
     appending->finish(mark, request.keepDate);
     return;

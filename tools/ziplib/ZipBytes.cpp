@@ -83,7 +83,7 @@ CentralDirectory readCentralDirectory(const ByteReader& reader, const EndRecord&
     offset = le(end64, 48, 8);
   }
   if (offset > directoryEnd || size > directoryEnd - offset) reader.damaged("the directory overlaps its end record");
-  return CentralDirectory{entries, offset, reader.at(offset, size, "the directory")};
+  return CentralDirectory{entries, offset, reader.at(offset, size, "the directory"), record};
 }
 
 void forEachExtraField(std::string_view block,

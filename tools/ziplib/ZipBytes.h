@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "ziplib/EndRecord.h"
+
 namespace qel::zip {
 
 inline constexpr std::uint32_t kCentralSignature = 0x02014b50;
@@ -44,6 +46,7 @@ struct CentralDirectory {
   std::uint64_t entries = 0;
   std::uint64_t offset = 0;  // in the file
   std::string bytes;
+  EndRecord endRecord;  // the record it was found from
 };
 
 // The directory the end record (and, for ZIP64, its end record) points to.
@@ -51,7 +54,6 @@ struct CentralDirectory {
 // findEndRecord) when another reader would find another one.
 CentralDirectory readCentralDirectory(const ByteReader& reader, int fd, std::uint64_t fileSize);
 
-struct EndRecord;
 // The same from an end record already found, whose bytes are not read again.
 CentralDirectory readCentralDirectory(const ByteReader& reader, const EndRecord& record);
 
