@@ -210,6 +210,36 @@ def deflate_ends_early(path):
     write(path, data)
 
 
+def local_version_needed(path):
+    """readme.txt's local header states another version needed."""
+    data = read(path)
+    entry = next(e for e in entries(data) if e["name"] == b"readme.txt")
+    data[entry["local"] + 4] += 1
+    write(path, data)
+
+
+def bytes_before_end_record(path):
+    """Four bytes between the directory and the end record."""
+    data = read(path)
+    record = data.rfind(b"PK\x05\x06")
+    data[record:record] = b"junk"
+    write(path, data)
+
+
+def several_disks(path):
+    data = read(path)
+    struct.pack_into("<H", data, data.rfind(b"PK\x05\x06") + 4, 1)
+    write(path, data)
+
+
+def stub_in_front(path):
+    """A self-extractor's stub in front of the first member, the offsets
+    moved by Info-ZIP's zip -A."""
+    write(path, b"MZ stub " * 8 + read(path))
+    done = subprocess.run(["zip", "-q", "-A", path], capture_output=True)
+    assert done.returncode == 0, done.stderr
+
+
 def flip_signature(path):
     """The mark's last byte (its signature's) changed."""
     data = read(path)
@@ -289,6 +319,32 @@ def unicode_path_rename(work, name):
     return path
 
 
+def piped_zipfile(work, name):
+    """Python's zipfile writing a stored member to a pipe: sizes and CRC in
+    a data descriptor after it, which streaming readers cannot find."""
+    path = work.path(name)
+    script = ("import sys, zipfile\n"
+              "with zipfile.ZipFile(sys.stdout.buffer, 'w') as z:\n"
+              "    z.writestr('READ.TXT', 'Read me first.\\r\\n')\n")
+    with open(path, "wb") as out:
+        subprocess.run("%s -c \"%s\" | cat" % (sys.executable, script), shell=True, stdout=out, check=True)
+    return path
+
+
+def piped_infozip(work, name):
+    """Info-ZIP writing to a pipe (deflated, sizes in data descriptors),
+    then stamped."""
+    folder = work.path(name + ".files")
+    os.makedirs(folder)
+    for member, contents in GAME.items():
+        with open(os.path.join(folder, member), "wb") as f:
+            f.write(contents)
+    with open(work.path(name), "wb") as out:
+        subprocess.run("zip -q - readme.txt game.exe | cat", shell=True, cwd=folder, stdout=out, check=True)
+    work.pkzip("-!d", work.path(name), "QEL.PRO")
+    return work.path(name)
+
+
 class VerifierPageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -319,15 +375,21 @@ class VerifierPageTest(unittest.TestCase):
         path = self.work.stamped("big.zip", files)
         state, words = self.work.pkunzip(path)
         self.assertEqual(state, "verified", words)
-        self.browser.open(PAGE)
-        self.browser.pick("#archive", path)
-        seen = webdriver.verdict(self.browser, watch="#progress")
+        seen = self.page(path)
         self.assertEqual(seen["state"], "verified", seen)
         self.assertEqual(seen["board"], BOARD)
         self.assertEqual(seen["fingerprint"], self.fingerprint)
         self.assertIn("Signed: " + seen["signed"], words)
-        self.assertTrue(seen["watched"], "no progress shown in %.2f s" % seen["seconds"])
         print("\n60 MB member: the page took %.2f s" % seen["seconds"], file=sys.stderr)
+        # A version 3 mark makes the page inflate and hash the 60 MB itself:
+        # long enough to show its progress.
+        old = self.work.old_mark(3, "big3.zip", files)
+        self.browser.open(PAGE)
+        self.browser.pick("#archive", old)
+        seen = webdriver.verdict(self.browser, watch="#progress")
+        self.assertEqual(seen["state"], "verified", seen)
+        self.assertTrue(seen["watched"], "no progress shown in %.2f s" % seen["seconds"])
+        print("the same with a version 3 mark: %.2f s" % seen["seconds"], file=sys.stderr)
 
     def test_marks_of_every_older_version_verify(self):
         for version in range(1, self.newest):
@@ -338,13 +400,14 @@ class VerifierPageTest(unittest.TestCase):
                 self.assertEqual((seen["state"], seen["board"], seen["fingerprint"]), ("verified", BOARD, self.fingerprint), seen)
 
     def test_each_change_gets_the_verdict_it_deserves(self):
-        v5 = self.newest >= 5
         cases = [
             # what, change, state expected of the page
-            ("local header edited after stamping", edit_local_header, "broken" if v5 else "verified"),
+            ("local header edited after stamping", edit_local_header, "broken"),
             ("a member's data changed, its CRC fixed", rewrite_member, "broken"),
             ("a member renamed in both its headers", rename_member, "broken"),
-            ("a local header's method changed", local_method, "refused"),
+            ("a name changed in the directory", rename_in_directory, "broken"),  # damaged: it disagrees with its header
+            ("a local header's method changed", local_method, "broken"),  # damaged, as PKUNZIP says
+            ("a local header's version needed changed", local_version_needed, "refused"),
             ("the comment changed by Info-ZIP", comment_by_infozip(self.work), "verified"),
             ("a second end record in the comment", forge_end_record("archive"), "refused"),
         ]
@@ -353,8 +416,7 @@ class VerifierPageTest(unittest.TestCase):
                 path = self.tampered(what.replace(" ", "_")[:20] + ".zip", change)
                 seen = self.page(path)
                 self.assertEqual(seen["state"], expected, seen)
-                if expected != "refused" or self.newest >= 5:  # see refused_from_five below
-                    self.assertEqual(seen["state"], self.work.pkunzip(path)[0], seen)
+                self.assertEqual(seen["state"], self.work.pkunzip(path)[0], seen)
         unsigned = self.page(self.work.zipped("plain.zip", GAME))
         self.assertEqual(unsigned["state"], "unsigned", unsigned)
 
@@ -367,7 +429,7 @@ class VerifierPageTest(unittest.TestCase):
             ("the comment changed by Info-ZIP", comment_by_infozip(self.work), "verified"),
             ("local header edited", edit_local_header, "broken"),
             ("a member's data changed, its CRC fixed", rewrite_member, "broken"),
-            ("bytes after the comment", append_bytes, "broken"),
+            ("bytes after the comment (the comment's)", append_bytes, "verified"),
             ("signature flipped", flip_signature, "broken"),
             # Not inflated while the mark holds: read through once it does not.
             ("a deflate stream ends early", deflate_ends_early, "refused"),
@@ -380,8 +442,7 @@ class VerifierPageTest(unittest.TestCase):
                     change(path)
                 seen = self.page(path)
                 self.assertEqual(seen["state"], expected, seen)
-                if self.newest >= 5:
-                    self.assertEqual(seen["state"], self.work.pkunzip(path)[0], seen)
+                self.assertEqual(seen["state"], self.work.pkunzip(path)[0], seen)
 
     def test_the_boards_own_page_tells_its_own_key_from_any_other(self):
         board_page = self.work.path("board.html")
@@ -430,6 +491,12 @@ class VerifierPageTest(unittest.TestCase):
             "renamed in the directory only": lambda: self.tampered("dirname.zip", rename_in_directory),
             "local method": lambda: self.tampered("method.zip", local_method),
             "deflate stream ends early": lambda: self.tampered("early.zip", deflate_ends_early),
+            "local version needed": lambda: self.tampered("version.zip", local_version_needed),
+            "bytes before the end record": lambda: self.tampered("gap.zip", bytes_before_end_record),
+            "several disks": lambda: self.tampered("disks.zip", several_disks),
+            "a stub in front": lambda: self.tampered("stub.zip", stub_in_front),
+            "stored with a data descriptor (zipfile to a pipe)": lambda: piped_zipfile(w, "piped.zip"),
+            "Info-ZIP to a pipe, stamped": lambda: piped_infozip(w, "streamed.zip"),
             "local header edited": lambda: self.tampered("local.zip", edit_local_header),
             "signature flipped": lambda: self.tampered("signature.zip", flip_signature),
             "made a link": lambda: self.tampered("link.zip", make_link),
@@ -445,10 +512,6 @@ class VerifierPageTest(unittest.TestCase):
             corpus["version %d" % version] = lambda version=version: w.old_mark(version, "old%d.zip" % version, GAME)
             corpus["version %d, data changed" % version] = lambda version=version: (
                 w.old_mark(version, "oldx%d.zip" % version, GAME), rewrite_member(w.path("oldx%d.zip" % version)))[0]
-        # Shapes that PKUNZIP refuses from mark version 5 on, and the page
-        # always: while PKZIP makes older marks, the page's verdict is the
-        # refusal, PKUNZIP's is not compared.
-        refused_from_five = {"renamed in the directory only", "local method", "deflate stream ends early"}
         rows = []
         for what, make in corpus.items():
             path = make()
@@ -456,9 +519,6 @@ class VerifierPageTest(unittest.TestCase):
             seen = self.page(path)
             rows.append("%-40s PKUNZIP %-9s page %-9s %s" % (what, expected, seen["state"], seen["text"][:60]))
             with self.subTest(what):
-                if what in refused_from_five and self.newest < 5:
-                    self.assertEqual(seen["state"], "refused", seen)
-                    continue
                 self.assertEqual(seen["state"], expected, "%s\nPKUNZIP: %s\npage: %s" % (what, words, seen))
         print("\n" + "\n".join(rows), file=sys.stderr)
 

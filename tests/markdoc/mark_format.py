@@ -162,6 +162,6 @@ def check(data):
         "chunk digests": [h.hex() for h in chunk_digests(data, d)], "front digest": front.hex(),
         "stated front digest": mark["stated"].hex(), "tail digest": tail.hex(),
         "signed message": message.hex(), "signature": mark["signature"].hex(),
-        "verified": len(data) == e + 22 + c and mark["stated"] == front and
+        "verified": mark["stated"] == front and
         ed25519_verify(mark["key"], mark["signature"], message),
     }
