@@ -4,6 +4,7 @@
 // run (--batch) never touch the terminal.
 #include <fcntl.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -25,23 +26,31 @@
 #include "app/StartUp.h"
 #include "toolkit/screen/Console.h"
 #include "toolkit/dos/DosFs.h"
+#include "toolkit/host/OwnExecutable.h"
 #include "toolkit/host/ProgramHome.h"
+#include "toolkit/host/VersionText.h"
 #include "toolkit/shell/HostShell.h"
 #include "toolkit/shell/ProgramSearch.h"
 #include "toolkit/terminal/TerminalDevice.h"
 
+// Last, and without its macros (clear, move, ...): only for curses_version().
+#define NCURSES_NOMACROS
+#include <curses.h>
+
 namespace {
 
-// The tools QEL ships: beside the binary when they are there (an installed
-// or copied build), else where this build put them.
-std::filesystem::path toolsDirectory() {
+// The tools QEL ships, found from qel's own file, never from where it was
+// built: tools/ beside it in a build tree (or a copy of one), lib/qel/ of
+// its prefix once installed.
+std::filesystem::path toolsDirectory() { return qel::host::besideOwnProgram({"tools", QEL_TOOLS_FROM_PROGRAM}); }
+
+std::string versionText() {
+  const std::filesystem::path tools = toolsDirectory();
   std::error_code error;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    const auto beside = self.parent_path() / "tools";
-    if (std::filesystem::is_directory(beside, error)) return beside;
-  }
-  return QEL_TOOLS_DIR;
+  const bool there = std::filesystem::is_directory(tools, error);
+  return qel::host::versionLine("qel") + "libzip " + zip_libzip_version() + ", " + curses_version() +
+         "\nTools (PKZIP, PKUNZIP, SCAN): " + tools.string() +
+         (there ? "" : " (MISSING: only programs on PATH can be run)") + "\n";
 }
 
 // The arguments joined with blanks: the command tail.
@@ -139,8 +148,8 @@ int batchMain(const qel::BatchOptions& options) {
 
 int main(int argc, char** argv) {
   const qel::BatchOptions options = qel::readCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  if (options.help) {
-    std::fputs(qel::helpText().c_str(), stdout);
+  if (options.help || options.version) {
+    std::fputs((options.help ? qel::helpText() : versionText()).c_str(), stdout);
     return 0;
   }
   if (!options.error.empty()) {

@@ -14,6 +14,8 @@ BatchOptions readCommandLine(const std::vector<std::string>& arguments) {
       options.batch = true;
     } else if (!optionsEnded && (argument == "--help" || argument == "-h")) {
       options.help = true;
+    } else if (!optionsEnded && argument == "--version") {
+      options.version = true;
     } else if (!optionsEnded && argument == "--json") {
       options.json = true;
     } else if (!optionsEnded && argument == "--no-scan") {
@@ -24,7 +26,7 @@ BatchOptions readCommandLine(const std::vector<std::string>& arguments) {
       options.paths.push_back(argument);
     }
   }
-  if (options.help) return options;
+  if (options.help || options.version) return options;
   if (!options.batch) {
     // The full-screen program takes no options: its arguments are one
     // directory, which a DOS path never begins with "-" for.
@@ -46,7 +48,7 @@ BatchOptions readCommandLine(const std::vector<std::string>& arguments) {
 std::string helpText() {
   return R"(Usage: qel [DIR]
        qel --batch [--no-scan] [--json] PATH...
-       qel --help
+       qel --help | --version
 
 Without --batch, QEL starts full-screen on the work directory DIR (a DOS
 path such as D:\FILES or a host path; the current directory without one).
@@ -65,6 +67,7 @@ to standard output, errors to standard error, the run to QEL.LOG.
   --json      one JSON object per archive (one per line) instead of the line
   --no-scan   leave out the virus scan, whatever QEL.CFG says
   -h, --help  show this text
+  --version   show the version, the libraries and the tools directory
   --          end of the options (for a PATH beginning with "-")
 
 Exit status of --batch:

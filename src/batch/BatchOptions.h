@@ -16,13 +16,14 @@ inline constexpr int kBatchUsage = 64;       // a wrong command line or no usabl
 struct BatchOptions {
   bool batch = false;  // --batch: the unattended run
   bool help = false;   // --help or -h
+  bool version = false;  // --version
   bool json = false;
   bool noScan = false;
   std::vector<std::string> paths;
   std::string error;   // what is wrong with the command line; empty when nothing
 };
 
-// Reads the arguments after the program name. --batch, --help and -h count
+// Reads the arguments after the program name. --batch, --help, -h and --version count
 // anywhere before a "--"; without --batch any other option is an error and
 // the arguments are the full-screen program's work directory. With --batch,
 // the options may stand among the paths, and "--" ends them (for a path

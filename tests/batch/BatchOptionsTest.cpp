@@ -41,6 +41,16 @@ TEST(BatchOptions, CommandLines) {
   }
 }
 
+TEST(BatchOptions, VersionIsAnsweredWhateverElseStandsBesideIt) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--version"}, {"D:\\FILES", "--version"}, {"--batch", "--version"}}) {
+    const BatchOptions options = readCommandLine(arguments);
+    EXPECT_TRUE(options.version) << ::testing::PrintToString(arguments);
+    EXPECT_EQ(options.error, "") << ::testing::PrintToString(arguments);
+  }
+  EXPECT_FALSE(readCommandLine({"--batch", "--", "--version"}).version);
+}
+
 TEST(BatchOptions, HelpNamesEveryExitStatus) {
   const std::string help = helpText();
   for (const char* line : {"  0   every archive stamped", "  1   an archive is infected", "  2   a step failed",

@@ -53,6 +53,16 @@ TEST_F(ScanDaemonTest, LoadsOnceReusesAndStopsOnRequest) {
   EXPECT_EQ(readFile(sandbox.runtime() / "state"), stateAfterFirst);
   EXPECT_TRUE(answers(sandbox.runtime() / "clamd.sock"));
 
+  // ps shows the supervisor by what it is, not by the first SCAN's command line.
+  const fs::path process = "/proc/" + stateAfterFirst.substr(11, stateAfterFirst.find('\n') - 11);
+  std::string shown;
+  for (int tenth = 0; tenth < 50 && shown.rfind("qel-scan-clamd (idle)", 0) != 0; ++tenth) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    shown = readFile(process / "cmdline");
+  }
+  EXPECT_EQ(shown.substr(0, shown.find('\0')), "qel-scan-clamd (idle)");
+  EXPECT_EQ(readFile(process / "comm"), "qel-scan-clamd\n");
+
   const ProgramRun stop = sandbox.scan({"/STOP-DAEMON"});
   EXPECT_EQ(stop.status, 0);
   EXPECT_EQ(stop.out, "SCAN's ClamAV daemon stopped.\n");

@@ -1,6 +1,12 @@
 // The signing key as a setting: where it is found, created on first use with
-// a private mode, never shown, refused when others can read it.
+// a private mode, never shown, refused when others can read it; shared only
+// with the program directory's group, in a directory closed to others.
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <utility>
+#include <vector>
 
 #include "ToolFixture.h"
 
@@ -54,6 +60,74 @@ TEST_F(SigningKeyTest, AKeyFileOthersCanReadIsRefusedAndTheArchiveLeftAlone) {
   EXPECT_NE(refused.status, 0);
   EXPECT_NE(refused.err.find("chmod 600"), std::string::npos) << refused.err;
   EXPECT_TRUE(snapshot(work() / "game.zip") == before);
+}
+
+// A group other than the key directory's that this process may give a file:
+// any for root, else one of its supplementary groups; -1 when there is none.
+gid_t anotherGroup(gid_t own) {
+  if (::geteuid() == 0) return own == 65534 ? 65533 : 65534;
+  std::vector<gid_t> groups(static_cast<std::size_t>(::getgroups(0, nullptr)) + 1);
+  groups.resize(static_cast<std::size_t>(::getgroups(static_cast<int>(groups.size()), groups.data())));
+  for (const gid_t group : groups)
+    if (group != own) return group;
+  return static_cast<gid_t>(-1);
+}
+
+TEST_F(SigningKeyTest, OnlyTheProgramDirectorysGroupMayShareTheKeyAndOnlyInADirectoryClosedToOthers) {
+  ASSERT_EQ(pkzip({"-!f"}).status, 0);
+  const std::filesystem::path directory = keyFile().parent_path();
+  struct stat home {};
+  ASSERT_EQ(::stat(directory.c_str(), &home), 0);
+  const gid_t other = anotherGroup(home.st_gid);
+  struct Case {
+    mode_t directoryMode;
+    mode_t keyMode;
+    bool keyInAnotherGroup;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {0700, 0600, false, true},  {02770, 0640, false, true}, {0750, 0440, false, true},
+      {0750, 0640, true, false},  {0755, 0640, false, false}, {0751, 0640, false, false},
+      {0750, 0660, false, false}, {0750, 0644, false, false}, {0750, 0604, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << "directory " << c.directoryMode << ", key " << c.keyMode
+                                    << (c.keyInAnotherGroup ? " in another group" : ""));
+    if (c.keyInAnotherGroup && other == static_cast<gid_t>(-1)) {
+      std::cout << "note: no second group to give the key, case skipped\n";
+      continue;
+    }
+    ASSERT_EQ(::chown(keyFile().c_str(), static_cast<uid_t>(-1), c.keyInAnotherGroup ? other : home.st_gid), 0);
+    ASSERT_EQ(::chmod(directory.c_str(), c.directoryMode), 0);
+    ASSERT_EQ(::chmod(keyFile().c_str(), c.keyMode), 0);
+    const RunResult shown = pkzip({"-!f"});
+    EXPECT_EQ(shown.status == 0, c.accepted) << shown.err;
+    if (!c.accepted) {
+      // The refusal says exactly which set-ups are accepted.
+      for (const char* advice : {"chmod 600", "0640", directory.c_str(), "chmod o-rwx"})
+        EXPECT_NE(shown.err.find(advice), std::string::npos) << advice << " in " << shown.err;
+    }
+  }
+  ASSERT_EQ(::chmod(directory.c_str(), 0700), 0);
+}
+
+TEST_F(SigningKeyTest, ANewKeyInABoardGroupDirectoryIsReadableByThatGroupOnly) {
+  const std::filesystem::path directory = keyFile().parent_path();
+  for (const auto& [directoryMode, keyMode] : {std::pair<mode_t, mode_t>{02770, 0640}, {0750, 0640}, {0755, 0600}}) {
+    SCOPED_TRACE(testing::Message() << std::oct << "directory " << directoryMode);
+    std::filesystem::remove(keyFile());
+    ASSERT_EQ(::chmod(directory.c_str(), directoryMode), 0);
+    const RunResult made = pkzip({"-!f"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    struct stat key {};
+    struct stat home {};
+    ASSERT_EQ(::stat(keyFile().c_str(), &key), 0);
+    ASSERT_EQ(::stat(directory.c_str(), &home), 0);
+    EXPECT_EQ(key.st_mode & 0777, keyMode);
+    EXPECT_EQ(key.st_gid, home.st_gid);
+    EXPECT_NE(made.err.find(keyMode == 0640 ? "mode 0640" : "mode 0600"), std::string::npos) << made.err;
+  }
+  ASSERT_EQ(::chmod(directory.c_str(), 0700), 0);
 }
 
 TEST_F(SigningKeyTest, WithoutSettingsTheProgramDirectoryHoldsKeyAndBoardName) {

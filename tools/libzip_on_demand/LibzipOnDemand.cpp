@@ -89,6 +89,7 @@ const char* zip_get_archive_comment(zip_t* zip, int* length, zip_flags_t flags) 
 }
 const char* zip_get_name(zip_t* zip, zip_uint64_t index, zip_flags_t flags) { FORWARD(zip_get_name, zip, index, flags); }
 zip_int64_t zip_get_num_entries(zip_t* zip, zip_flags_t flags) { FORWARD(zip_get_num_entries, zip, flags); }
+const char* zip_libzip_version() { FORWARD(zip_libzip_version); }
 zip_t* zip_open_from_source(zip_source_t* source, int flags, zip_error_t* error) {
   FORWARD(zip_open_from_source, source, flags, error);
 }

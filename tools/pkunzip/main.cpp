@@ -23,12 +23,53 @@
 #include "ziplib/ToolError.h"
 #include "ziplib/ToolMain.h"
 #include "ziplib/Unpack.h"
+#include "toolkit/host/VersionText.h"
+#include "versions/ZipLibraries.h"
 
 namespace {
 
 using namespace qel::zip;
 
-constexpr const char* kUsage = "usage: PKUNZIP -dq ARCHIVE DIR | -cm ARCHIVE MEMBER | -t ARCHIVE";
+constexpr const char* kUsage = "usage: PKUNZIP -dq ARCHIVE DIR | -cm ARCHIVE MEMBER | -t ARCHIVE | --help | --version";
+
+// The help text, and the man page PKUNZIP(1), which is made from it.
+constexpr const char* kHelp = R"(Usage: PKUNZIP -dq ARCHIVE DIR
+       PKUNZIP -cm ARCHIVE MEMBER
+       PKUNZIP -t ARCHIVE
+       PKUNZIP --help | --version
+
+PKUNZIP is the extractor that QEL ships. It reads ordinary ZIP archives
+(ZIP64 and streamed ones too) and checks the authenticity mark that PKZIP
+stamps. ARCHIVE and DIR are DOS paths (through the drive map of QEL_DRIVES)
+or host paths; a MEMBER is its full name in any case, and a name with
+blanks may be given as it is listed, without quotes.
+
+Commands:
+  -dq      unpack every member quietly into DIR, creating DIR and the
+           folders. Nothing is ever written outside DIR: names that would
+           leave it refuse the whole archive, links are never followed and
+           come out as plain files, and archive bombs are refused before
+           the first byte (more than 10,000 members, 2 GiB in all, or
+           200 : 1 for members over 1 MiB). Every CRC is checked. A broken
+           mark is reported with exit status 4; the files are still
+           unpacked.
+  -cm      show a member's text: straight through when standard output is
+           not a terminal, else in CP437 a screenful at a time (any key
+           goes on; Escape, Q or Ctrl-C stops)
+  -t       test every member, then the mark: "Authentic files Verified!"
+           with the board name, fingerprint and date of the signer, or why
+           the mark is missing or broken
+  --help     show this text
+  --version  show the version and the libraries in use
+
+Exit status:
+  0  done
+  1  a failure: a damaged member, a refused archive
+  2  a wrong command line
+  3  the archive has no authenticity mark (-t)
+  4  the mark is broken, or other ZIP readers would read the archive
+     differently
+)";
 
 std::string boardOf(const MarkReport& report) {
   // Any board can sign: its name is shown as filtered as a member name.
@@ -134,6 +175,10 @@ int show(const std::vector<std::string>& args, const ArgPaths& paths) {
 
 int run(const std::vector<std::string>& args) {
   if (args.empty()) throw ToolError(kUsage, kExitUsage);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
+    writeOut(args[0] == "--help" ? std::string(kHelp) : qel::host::versionLine("PKUNZIP") + zipLibraries());
+    return 0;
+  }
   const std::string option = qel::dos::upper(args[0]);
   const ArgPaths paths = ArgPaths::fromEnvironment();
   if (option == "-DQ") return unpack(args, paths);

@@ -36,6 +36,8 @@
 #include "ziplib/ToolMain.h"
 #include "ziplib/ShownName.h"
 #include "ziplib/Update.h"
+#include "toolkit/host/VersionText.h"
+#include "versions/ZipLibraries.h"
 
 namespace {
 
@@ -43,7 +45,58 @@ using namespace qel::zip;
 
 constexpr const char* kUsage =
     "usage: PKZIP -![k]a ARCHIVE FILE... | -![k]d ARCHIVE NAME... | -![k]z ARCHIVE < TEXT"
-    " | -d ARCHIVE NAME... | -vb ARCHIVE | -!f [--page FILE]";
+    " | -d ARCHIVE NAME... | -vb ARCHIVE | -!f [--page FILE] | --help | --version";
+
+// The help text, and the man page PKZIP(1), which is made from it.
+constexpr const char* kHelp = R"(Usage: PKZIP -![k]a ARCHIVE FILE...
+       PKZIP -![k]d ARCHIVE NAME...
+       PKZIP -![k]z ARCHIVE < TEXT
+       PKZIP -d ARCHIVE NAME...
+       PKZIP -vb ARCHIVE
+       PKZIP -!f [--page FILE]
+       PKZIP --help | --version
+
+PKZIP is the archiver that QEL ships. It works on ordinary ZIP archives,
+which any ZIP tool reads, and stamps them with the board's authenticity
+mark, signed with the board's key. Every change is written to a temporary
+file that replaces the archive in one step: a failure leaves the archive as
+it was, says why in one line and exits non-zero. Nothing asks a question.
+ARCHIVE and FILE are DOS paths (through the drive map of QEL_DRIVES) or
+host paths. A member NAME is its full name in any case; a name with blanks
+may be given as it is listed, without quotes.
+
+Commands:
+  -!a      add or replace each FILE, under its DOS name, and stamp
+  -!d      delete the members NAME (a name that matches nothing is no
+           error) and stamp; -!d ARCHIVE QEL.PRO only restamps
+  -!z      set the comment from standard input, up to its end or byte 26,
+           and stamp; empty input (< /dev/null) clears it
+  -!ka, -!kd, -!kz
+           the same, keeping the archive file's date
+  -d       delete the members NAME, each of which must match; no stamp
+  -vb      list the members (length, method, size, ratio, date, time, name)
+  -!f      show the board name, the key's fingerprint and the key file,
+           creating the key when there is none; with --page FILE, also
+           write the board's own verifier page to FILE, to publish beside
+           the fingerprint (it checks marks in a browser; see MARK.md)
+  --help     show this text
+  --version  show the version and the libraries in use
+
+The signing key is QEL_SIGNING_KEY, else QELMARK.KEY in QEL's program
+directory (QEL_HOME, else $XDG_CONFIG_HOME/qel or ~/.config/qel), made on
+first use. It must be private (mode 0600), or readable by one group besides
+(mode 0640) where the key's directory belongs to that group and neither is
+open to others: one board under several accounts. A new key in such a
+directory gets mode 0640. The board name is QEL_BOARD_NAME, else the first
+line of QELBOARD.TXT in the program directory.
+
+Exit status:
+  0  done
+  1  a failure: a damaged archive or member, a refused change
+  2  a wrong command line
+  4  the archive's mark is broken, or other ZIP readers would read the
+     archive differently
+)";
 
 constexpr unsigned char kDosEndOfFile = 26;
 
@@ -165,17 +218,20 @@ int setComment(const StampOption& option, const std::filesystem::path& path, con
   std::optional<Stamper> stamper;
   auto signer = [&] { return fingerprintLine(*stamper); };
   std::string comment;
+  std::optional<CentralDirectory> parsed;
   const bool kept = refusedNamingTheArchive(label, [&] {
     comment = readComment();
     checkComment(comment);
     stamper.emplace(KeySettings::fromEnvironment(), std::cerr);
-    return setCommentKeepingMark(*file, comment, option.keepDate, *stamper) ? 1 : 0;
+    return setCommentKeepingMark(*file, comment, option.keepDate, *stamper, parsed) ? 1 : 0;
   });
   if (kept) return reportDone(shownPath + ": done; comment set, the mark of " + signer() + " kept unchecked (PKUNZIP -t checks it)\n");
-  Archive archive = Archive::open(std::move(file), true);
+  Archive archive = Archive::open(std::move(file), true, parsed ? &*parsed : nullptr);
   return refusedNamingTheArchive(archive.label(), [&] {
-    if (setCommentStamped(archive, comment, option.keepDate, *stamper) == CommentChange::MarkKept)
-      return reportDone(shownPath + ": done; comment set, the mark of " + signer() + " kept unchecked (PKUNZIP -t checks it)\n");
+    UpdateRequest request;
+    request.keepDate = option.keepDate;
+    request.comment = comment;
+    updateArchive(archive, request, &*stamper);
     return reportDone(shownPath + ": done; stamped by " + signer() + "\n");
   });
 }
@@ -204,6 +260,10 @@ int stamp(const StampOption& option, const std::vector<std::string>& args, const
 
 int run(const std::vector<std::string>& args) {
   if (args.empty()) throw ToolError(kUsage, kExitUsage);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
+    writeOut(args[0] == "--help" ? std::string(kHelp) : qel::host::versionLine("PKZIP") + zipLibraries());
+    return 0;
+  }
   const std::string option = qel::dos::upper(args[0]);
   const ArgPaths paths = ArgPaths::fromEnvironment();
   if (option == "-VB") {

@@ -28,6 +28,13 @@ std::unique_ptr<Engine> externalDaemon(const ClamdClient& client) {
       client, "those loaded by the ClamAV daemon at " + client.socket().string() + " (" + version + ")");
 }
 
+// The first line a ClamAV program prints for --version ("ClamAV 1.0.7/27000/...").
+std::string programVersion(const std::filesystem::path& program) {
+  const Captured version = runCaptured(program, {"--version"});
+  const std::string line = version.output.substr(0, version.output.find('\n'));
+  return version.status == 0 && !line.empty() ? line : "version unknown";
+}
+
 }  // namespace
 
 std::optional<std::string> localSocketOf(const std::string& clamdConfig) {
@@ -78,6 +85,30 @@ std::unique_ptr<Engine> openEngine(std::ostream& progress, std::string& why) {
   if (!own->open(progress, why)) return nullptr;
   const ClamdClient client(own->socket());
   return std::make_unique<DaemonEngine>(client, describeSignatures(signatures), std::move(own));
+}
+
+std::string describeEngine() {
+  if (const std::string socket = environment("QEL_SCAN_CLAMD_SOCKET"); !socket.empty()) {
+    const ClamdClient client(socket);
+    return "the ClamAV daemon at " + socket + " (QEL_SCAN_CLAMD_SOCKET): " +
+           (client.ping() ? client.version().value_or("version unknown") : std::string("does NOT answer"));
+  }
+  if (environment("QEL_SCAN_DATABASE").empty()) {
+    if (const auto socket = localSocketOf(kSystemClamdConfig)) {
+      if (const ClamdClient client(*socket); client.ping())
+        return "the system's ClamAV daemon at " + *socket + ": " + client.version().value_or("version unknown");
+    }
+  }
+  SignatureSet signatures;
+  std::string why;
+  const std::string onSignatures =
+      chooseSignatures(signatures, why) ? "\nSignatures: " + describeSignatures(signatures) : "\nSignatures: none, " + why;
+  const bool clamscanChosen = environment("QEL_SCAN_ENGINE") == "clamscan";
+  if (const std::filesystem::path clamd = clamscanChosen ? std::filesystem::path{} : findProgram("clamd"); !clamd.empty())
+    return "SCAN's own daemon, " + clamd.string() + ": " + programVersion(clamd) + onSignatures;
+  if (const std::filesystem::path clamscan = findProgram("clamscan"); !clamscan.empty())
+    return clamscan.string() + ": " + programVersion(clamscan) + onSignatures;
+  return "none: ClamAV is not installed (neither clamd nor clamscan found)";
 }
 
 }  // namespace qel::scan

@@ -21,6 +21,11 @@ namespace qel::scan {
 // Null with the reason when no engine can be had.
 std::unique_ptr<Engine> openEngine(std::ostream& progress, std::string& why);
 
+// Which engine openEngine would choose and its ClamAV version, for SCAN
+// --version: it asks a running daemon, or the engine's program, and starts
+// nothing.
+std::string describeEngine();
+
 // The LocalSocket named in a clamd.conf, if any.
 std::optional<std::string> localSocketOf(const std::string& clamdConfig);
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "toolkit/host/OwnExecutable.h"
+
 namespace qel::scan {
 namespace fs = std::filesystem;
 
@@ -36,11 +38,8 @@ std::vector<std::string> databasesIn(const fs::path& directory) {
   return names;
 }
 
-fs::path shippedTestSet() {
-  std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  return error ? fs::path{} : self.parent_path() / "signatures";
-}
+// Beside SCAN in a build tree; under share/qel once installed.
+fs::path shippedTestSet() { return host::besideOwnProgram({"signatures", QEL_SIGNATURES_FROM_TOOLS}); }
 
 bool sameFolder(const fs::path& a, const fs::path& b) {
   std::error_code error;

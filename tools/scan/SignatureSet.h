@@ -14,8 +14,9 @@ struct SignatureSet {
 };
 
 // The databases in QEL_SCAN_DATABASE when set; otherwise the system's
-// (/var/lib/clamav) when it holds any; otherwise the test set shipped in the
-// signatures folder beside SCAN. False with the reason when none is usable.
+// (/var/lib/clamav) when it holds any; otherwise the test set shipped with
+// SCAN: the signatures folder beside it in a build tree, share/qel/signatures
+// once installed. False with the reason when none is usable.
 bool chooseSignatures(SignatureSet& set, std::string& why);
 
 // The summary line's text: which databases, and plainly when only the test

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "ProcessTitle.h"
 #include "toolkit/host/UniqueFd.h"
 
 namespace qel::scan {
@@ -21,7 +22,6 @@ namespace {
 // see its end when SCAN ends, and SCAN's lock must not stay held here).
 void detach(const DaemonFiles& files) {
   ::setsid();
-  ::prctl(PR_SET_NAME, "qel-scan-clamd");
   UniqueFd null(::open("/dev/null", O_RDWR | O_CLOEXEC));
   UniqueFd output(::open(files.output().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
   ::dup2(null.get(), 0);
@@ -59,9 +59,17 @@ void endClamd(pid_t clamd) {
   ::waitpid(clamd, &status, 0);
 }
 
+// Whether a scan uses the daemon now: it holds the folder's lock shared.
+bool inUse(const DaemonFiles& files) {
+  FolderLock lock(files);
+  return lock.valid() && !lock.tryExclusive();
+}
+
 }  // namespace
 
 int runSupervisor(const SupervisorSettings& settings) {
+  ProcessTitle title("qel-scan-clamd");
+  title.show("qel-scan-clamd (starting)");
   detach(settings.files);
   sigset_t watched;
   sigset_t original;
@@ -74,7 +82,11 @@ int runSupervisor(const SupervisorSettings& settings) {
   if (clamd < 0) return 1;
   writeState(settings.files, DaemonState{::getpid(), settings.database});
 
-  for (;;) {
+  for (bool busy = true;;) {
+    if (const bool now = inUse(settings.files); now != busy) {
+      busy = now;
+      title.show(busy ? "qel-scan-clamd (scanning)" : "qel-scan-clamd (idle)");
+    }
     const timespec tick{1, 0};
     const int signal = ::sigtimedwait(&watched, nullptr, &tick);
     int status = 0;

@@ -19,7 +19,6 @@
 namespace qel::zip {
 namespace {
 
-constexpr std::uint32_t kEndSignature = 0x06054b50;
 constexpr std::uint64_t kZip32Limit = 0xFFFFFFFF;  // what needs ZIP64 records from here on
 constexpr std::uint64_t kMaxEntries = 0xFFFF;
 constexpr std::size_t kCopyPiece = 8 << 20;   // writeback is started after each
@@ -119,15 +118,12 @@ struct AppendingRewrite::Old {
 namespace {
 
 std::unique_ptr<AppendingRewrite::Old> readOld(const Archive& archive) {
-  const int fd = archive.file().fd();
-  const auto size = static_cast<std::uint64_t>(archive.file().status().st_size);
-  const std::string label = archive.label();
-  const EndRecord end = findEndRecord(fd, size, label);
+  const CentralDirectory& directory = archive.directory();
+  const EndRecord& end = directory.endRecord;
   const std::string_view record = end.bytes;
   if (le(record, 4, 2) != 0 || le(record, 6, 2) != 0 || le(record, 8, 2) != le(record, 10, 2) || le(record, 10, 2) == 0xFFFF ||
       le(record, 12, 4) == 0xFFFFFFFF || le(record, 16, 4) == 0xFFFFFFFF)
     return nullptr;  // ZIP64 or split: libzip's
-  const CentralDirectory directory = readCentralDirectory(ByteReader(fd, size, label), end);
   auto old = std::make_unique<AppendingRewrite::Old>();
   old->directoryOffset = directory.offset;
   old->comment = std::string(record.substr(22, end.commentLength));
@@ -142,19 +138,6 @@ std::unique_ptr<AppendingRewrite::Old> readOld(const Archive& archive) {
   return old;
 }
 
-std::string endRecord(std::uint64_t entries, std::uint64_t directorySize, std::uint64_t directoryOffset, std::string_view comment) {
-  std::string end;
-  putLe32(end, kEndSignature);
-  putLe16(end, 0);
-  putLe16(end, 0);
-  putLe16(end, entries);
-  putLe16(end, entries);
-  putLe32(end, directorySize);
-  putLe32(end, directoryOffset);
-  putLe16(end, comment.size());
-  end += comment;
-  return end;
-}
 
 }  // namespace
 
@@ -216,7 +199,7 @@ void AppendingRewrite::finish(const std::optional<PendingMark>& mark, bool keepD
   std::string directory;
   for (const std::string& entry : entries) directory += entry;
   const std::uint64_t directorySize = directory.size();
-  directory += endRecord(entries.size(), directorySize, directoryOffset, comment_);
+  directory += makeEndRecord(entries.size(), directorySize, directoryOffset, comment_);
   to_.writeAt(directoryOffset, directory);
   // A stored fallback can leave deflated bytes past the end. (Only then: a
   // truncation waits for the writeback under way, milliseconds a stamp.)

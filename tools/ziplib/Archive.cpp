@@ -48,7 +48,7 @@ Archive Archive::open(const std::filesystem::path& path, bool forUpdate) {
   return open(std::make_unique<ArchiveFile>(path, forUpdate), forUpdate);
 }
 
-Archive Archive::open(std::unique_ptr<ArchiveFile> file, bool forUpdate) {
+Archive Archive::open(std::unique_ptr<ArchiveFile> file, bool forUpdate, const CentralDirectory* known) {
   const std::string label = shownName(file->path().filename().string());
   // An archive that other readers would read differently is refused as such
   // before libzip reads it, whatever libzip would make of it. Other damage
@@ -56,7 +56,7 @@ Archive Archive::open(std::unique_ptr<ArchiveFile> file, bool forUpdate) {
   std::optional<HeaderSummary> headers;
   std::optional<ToolError> damage;
   try {
-    headers = checkLocalHeaders(file->fd(), static_cast<std::uint64_t>(file->status().st_size), label);
+    headers = checkLocalHeaders(file->fd(), static_cast<std::uint64_t>(file->status().st_size), label, known);
   } catch (const ToolError& error) {
     if (error.status() == kExitMarkBroken) throw;
     damage = error;
@@ -92,6 +92,7 @@ Archive Archive::open(std::unique_ptr<ArchiveFile> file, bool forUpdate) {
   if (static_cast<std::uint64_t>(zip_get_num_entries(zip, 0)) != headers->entries)
     throw misleadingArchive(label, "libzip and other ZIP readers find different directories in it");
   archive.data_ = std::move(headers->data);
+  archive.directory_ = std::move(headers->directory);
   archive.localMarks_ = headers->localMarks;
   archive.membersOnly_ = headers->membersOnly;
   archive.plain_ = headers->ambiguity.empty();

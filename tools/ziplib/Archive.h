@@ -16,6 +16,7 @@
 #include "ziplib/ArchiveFile.h"
 #include "ziplib/MemberData.h"
 #include "ziplib/ShownName.h"
+#include "ziplib/ZipBytes.h"
 
 namespace qel::zip {
 
@@ -38,8 +39,9 @@ class Archive {
  public:
   // Throws ToolError with a one-line reason (missing, not a ZIP, read-only...).
   static Archive open(const std::filesystem::path& path, bool forUpdate);
-  // The same on a file already opened (and, for an update, locked).
-  static Archive open(std::unique_ptr<ArchiveFile> file, bool forUpdate);
+  // The same on a file already opened (and, for an update, locked), whose
+  // directory the caller may already have read (it is then not read again).
+  static Archive open(std::unique_ptr<ArchiveFile> file, bool forUpdate, const CentralDirectory* known = nullptr);
 
   Archive(Archive&&) noexcept = default;
   Archive& operator=(Archive&&) noexcept = default;
@@ -50,6 +52,8 @@ class Archive {
   std::string label() const { return shownName(file_->path().filename().string()); }
 
   std::vector<Member> members() const;
+  // The central directory and end record as the file was opened, read once.
+  const CentralDirectory& directory() const { return directory_; }
   std::string comment() const;  // raw bytes
 
   // Streams the member's contents to sink, which returns false to stop early.
@@ -92,6 +96,7 @@ class Archive {
   // Where each member's data lies, as the local headers were checked to say;
   // indexed like libzip's entries as the archive was opened.
   std::vector<DataSpan> data_;
+  CentralDirectory directory_;
   bool localMarks_ = false;
   bool membersOnly_ = false;
   bool plain_ = false;

@@ -13,6 +13,7 @@
 #include <exception>
 #include <vector>
 
+#include "toolkit/host/WriteAll.h"
 #include "ziplib/ShownName.h"
 #include "ziplib/ToolError.h"
 
@@ -269,16 +270,11 @@ zip_int64_t ArchiveFile::writeData(const void* data, zip_uint64_t length) {
 }
 
 bool ArchiveFile::flushWrites() {
-  std::size_t done = 0;
-  while (done < writeBuffer_.size()) {
-    const ssize_t wrote = ::write(temp_.get(), writeBuffer_.data() + done, writeBuffer_.size() - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      writeBuffer_.clear();
-      fail(ZIP_ER_WRITE, errno, nameOf(path_) + ": cannot write: " + systemText(errno));
-      return false;
-    }
-    done += static_cast<std::size_t>(wrote);
+  const std::size_t done = writeBuffer_.size();
+  if (!host::writeAll(temp_.get(), std::string_view(writeBuffer_.data(), done))) {
+    writeBuffer_.clear();
+    fail(ZIP_ER_WRITE, errno, nameOf(path_) + ": cannot write: " + systemText(errno));
+    return false;
   }
   writeBuffer_.clear();
   // Start the disk on what is written while the rest is still being made,

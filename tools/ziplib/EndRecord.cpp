@@ -11,6 +11,7 @@
 
 #include "toolkit/host/WriteAll.h"
 #include "ziplib/ToolError.h"
+#include "ziplib/ZipBytes.h"
 
 namespace qel::zip {
 namespace {
@@ -95,6 +96,20 @@ EndRecord findEndRecord(int fd, std::uint64_t fileSize, const std::string& label
   if (firstSignature(bytes, *found + 1) != std::string_view::npos)
     throw misleadingArchive(label, "its comment holds another end record, which other ZIP readers take for the archive's end");
   return EndRecord{tailStart + *found, le16(tail.data() + *found + 20), std::string(bytes.substr(*found))};
+}
+
+std::string makeEndRecord(std::uint64_t entries, std::uint64_t directorySize, std::uint64_t directoryOffset,
+                          std::string_view comment) {
+  std::string end(kEndSignature);
+  putLe16(end, 0);
+  putLe16(end, 0);
+  putLe16(end, entries);
+  putLe16(end, entries);
+  putLe32(end, directorySize);
+  putLe32(end, directoryOffset);
+  putLe16(end, comment.size());
+  end += comment;
+  return end;
 }
 
 void checkComment(std::string_view comment) {

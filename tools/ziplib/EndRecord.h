@@ -27,6 +27,11 @@ struct EndRecord {
 // other readers search for follows it.
 EndRecord findEndRecord(int fd, std::uint64_t fileSize, const std::string& label);
 
+// A plain (not ZIP64, one disk) end record for a directory of entries
+// entries, directorySize bytes long at directoryOffset, with the comment.
+std::string makeEndRecord(std::uint64_t entries, std::uint64_t directorySize, std::uint64_t directoryOffset,
+                          std::string_view comment);
+
 // Refuses a comment that is too long or would make readers take a part of it
 // for the end record.
 void checkComment(std::string_view comment);

@@ -14,9 +14,6 @@ namespace {
 
 constexpr std::uint16_t kZip64ExtraId = 0x0001;
 constexpr std::uint16_t kUnicodePathExtraId = 0x7075;
-constexpr std::uint32_t kDescriptorSignature = 0x08074b50;
-constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
-constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
 constexpr std::uint64_t kSaturated32 = 0xFFFFFFFF;
 constexpr std::uint16_t kFlagDescriptor = 0x0008;
 constexpr std::uint16_t kFlagUtf8 = 0x0800;
@@ -172,11 +169,12 @@ void checkDirectoryEnd(const ByteReader& reader, const CentralDirectory& directo
 
 }  // namespace
 
-HeaderSummary checkLocalHeaders(int fd, std::uint64_t fileSize, const std::string& label) {
+HeaderSummary checkLocalHeaders(int fd, std::uint64_t fileSize, const std::string& label, const CentralDirectory* known) {
   HeaderSummary summary;
   Ambiguity ambiguous(summary);
   const ByteReader reader(fd, fileSize, label);
-  const CentralDirectory directory = readCentralDirectory(reader, fd, fileSize);
+  summary.directory = known != nullptr ? *known : readCentralDirectory(reader, fd, fileSize);
+  const CentralDirectory& directory = summary.directory;
   const std::string& central = directory.bytes;
   struct Span {
     std::uint64_t start;

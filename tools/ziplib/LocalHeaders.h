@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "ziplib/MemberData.h"
+#include "ziplib/ZipBytes.h"
 
 namespace qel::zip {
 
@@ -44,6 +45,7 @@ struct ListedEntry {
 };
 
 struct HeaderSummary {
+  CentralDirectory directory;  // as read, once, for everything after
   std::uint64_t entries = 0;  // as the directory counts them
   std::vector<NameClaim> unicodeNames;
   std::vector<DataSpan> data;  // each entry's compressed data, in directory order
@@ -67,6 +69,8 @@ struct HeaderSummary {
 
 // Throws ToolError ("LABEL: damaged ZIP archive (...)") when a member's
 // local header does not match its directory entry.
-HeaderSummary checkLocalHeaders(int fd, std::uint64_t fileSize, const std::string& label);
+// known is the directory when the caller has already read it from this file.
+HeaderSummary checkLocalHeaders(int fd, std::uint64_t fileSize, const std::string& label,
+                                const CentralDirectory* known = nullptr);
 
 }  // namespace qel::zip

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
@@ -56,6 +57,35 @@ std::filesystem::path programDirectory() {
   const auto user = host::userProgramDirectory(environment);
   if (!user) throw ToolError("no program directory: set QEL_HOME, XDG_CONFIG_HOME or HOME");
   return *user;
+}
+
+// A board shared by several accounts (the sysop's, the BBS daemon's) keeps
+// its program directory in a group of its own, closed to everyone else; the
+// key may then be read by that group. These are the only set-ups accepted:
+// a key only its owner can read, or one that only the directory's group may
+// read besides, in a directory closed to others.
+bool closedToOthers(const struct stat& status) { return (status.st_mode & S_IRWXO) == 0; }
+
+bool boardGroupDirectory(const struct stat& directory) {
+  return closedToOthers(directory) && (directory.st_mode & (S_IRGRP | S_IXGRP)) == (S_IRGRP | S_IXGRP);
+}
+
+bool acceptedKeyMode(const struct stat& key, const std::filesystem::path& directory) {
+  const mode_t loose = key.st_mode & 077;
+  if (loose == 0) return true;
+  struct stat home {};
+  return loose == S_IRGRP && ::stat(directory.c_str(), &home) == 0 && closedToOthers(home) && home.st_gid == key.st_gid;
+}
+
+std::string octal(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+// The key's directory, for the group rule: "." for a bare file name.
+std::filesystem::path directoryOf(const std::filesystem::path& keyFile) {
+  return keyFile.has_parent_path() ? keyFile.parent_path() : std::filesystem::path(".");
 }
 
 std::string cleanBoardName(std::string name) {
@@ -136,7 +166,13 @@ SigningKey SigningKey::loadOrCreate(const std::filesystem::path& keyFile, std::o
     tempName.push_back('\0');
     UniqueFd temp(::mkostemp(tempName.data(), O_CLOEXEC));
     if (!temp) throw ToolError("cannot create the signing key " + where + ": " + systemText(errno));
-    const bool written = ::fchmod(temp.get(), 0600) == 0 &&
+    // In a board's group directory the key is made readable by that group
+    // (the other accounts of the board sign with it too); else it is private.
+    struct stat home {};
+    const bool shared = ::stat(directoryOf(keyFile).c_str(), &home) == 0 && boardGroupDirectory(home) &&
+                        ::fchown(temp.get(), static_cast<uid_t>(-1), home.st_gid) == 0;
+    const mode_t mode = shared ? 0640 : 0600;
+    const bool written = ::fchmod(temp.get(), mode) == 0 &&
                          host::writeAll(temp.get(), std::string_view(reinterpret_cast<const char*>(text.data), kKeyFileSize)) &&
                          ::fsync(temp.get()) == 0;
     const int error = errno;
@@ -148,8 +184,9 @@ SigningKey SigningKey::loadOrCreate(const std::filesystem::path& keyFile, std::o
       throw ToolError("cannot create the signing key " + where + ": " + systemText(linkError));
     if (linked) {
       crypto_sign_seed_keypair(key.publicKey_.data(), key.secret_.get(), seed.data);
-      notice << "PKZIP: created a new signing key in " << where << " (mode 0600, keep it secret); fingerprint "
-             << fingerprintOf(key.publicKey_) << '\n';
+      notice << "PKZIP: created a new signing key in " << where << " (mode " << octal(mode)
+             << (shared ? ", readable by the program directory's group only" : "")
+             << ", keep it secret); fingerprint " << fingerprintOf(key.publicKey_) << '\n';
       return key;
     }
     fd.reset(::open(keyFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));  // another run made it first
@@ -159,8 +196,11 @@ SigningKey SigningKey::loadOrCreate(const std::filesystem::path& keyFile, std::o
   struct stat status {};
   if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
     throw ToolError("signing key " + where + ": not a file");
-  if ((status.st_mode & 077) != 0)
-    throw ToolError("signing key " + where + " is open to other users; make it private with chmod 600");
+  if (!acceptedKeyMode(status, directoryOf(keyFile)))
+    throw ToolError("signing key " + where + " is open to other users (mode " + octal(status.st_mode) +
+                    "); make it private with chmod 600, or, to share it among the board's accounts, give it mode "
+                    "0640 and the group of its directory " + directoryOf(keyFile).string() +
+                    ", and close that directory to others (chmod o-rwx)");
   Secret text(kKeyFileSize + 1);
   std::size_t got = 0;
   while (got < text.size) {

@@ -44,7 +44,11 @@ std::string fingerprintOf(const PublicKey& key);
 class SigningKey {
  public:
   // Loads the key file, or creates a new key pair there when there is none
-  // and says so on notice. Throws ToolError when the file is unusable.
+  // and says so on notice. Throws ToolError when the file is unusable, and
+  // when others than its owner may read it, unless only its directory's
+  // group may, in a directory closed to others (a board's accounts sharing
+  // one key). A new key is private (0600), or 0640 in the directory's group
+  // when that directory is such a board directory.
   static SigningKey loadOrCreate(const std::filesystem::path& keyFile, std::ostream& notice);
 
   const PublicKey& publicKey() const { return publicKey_; }

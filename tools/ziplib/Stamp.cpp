@@ -93,21 +93,7 @@ std::vector<MemberFacts> factsOf(const Archive& archive, const std::vector<Membe
   return facts;
 }
 
-FoundMark findMark(const Archive& archive) {
-  FoundMark mark;
-  const std::vector<Member> members = archive.members();
-  if (members.empty()) return mark;
-  const zip_uint64_t first = members.front().index;
-  const zip_int16_t count = zip_file_extra_fields_count_by_id(archive.zip(), first, kMarkHeaderId, ZIP_FL_CENTRAL);
-  if (count <= 0) return mark;
-  mark.present = true;
-  if (count > 1) return mark;  // an empty field reads as unreadable
-  zip_uint16_t length = 0;
-  const zip_uint8_t* data =
-      zip_file_extra_field_get_by_id(archive.zip(), first, kMarkHeaderId, 0, &length, ZIP_FL_CENTRAL);
-  if (data != nullptr) mark.field.assign(data, data + length);
-  return mark;
-}
+FoundMark findMark(const Archive& archive) { return findMark(archive.directory()); }
 
 void removeMarks(const Archive& archive) {
   for (const Member& member : archive.members()) {
@@ -128,23 +114,12 @@ void putMark(const Archive& archive, zip_uint64_t index, const std::vector<unsig
 MarkReport judgeMark(const Archive& archive, const FoundMark& mark, const std::vector<MemberFacts>& members) {
   if (!mark.present) return MarkReport{};
   const int version = hashVersionOf(mark.field);
-  const int fd = archive.file().fd();
-  const auto size = static_cast<std::uint64_t>(archive.file().status().st_size);
-  const ByteReader reader(fd, size, archive.label());
-  const CentralDirectory directory = readCentralDirectory(reader, fd, size);
+  const CentralDirectory& directory = archive.directory();
   if (!coversEveryByte(version))
     return checkMark(mark.field, membersDigest(members, version), directoryDigest(directory, version));
-  return checkMark(mark.field, frontDigestOf(fd, directory, archive.label()), tailDigest(reader, directory));
-}
-
-bool markStillFits(const Archive& archive, const FoundMark& mark, const PublicKey& key) {
-  if (!mark.present) return false;
-  const MarkReport report = readMark(mark.field);
-  if (report.state != MarkState::Verified || report.publicKey != key) return false;
   const int fd = archive.file().fd();
-  const auto size = static_cast<std::uint64_t>(archive.file().status().st_size);
-  const ByteReader reader(fd, size, archive.label());
-  return markFitsDirectory(mark.field, signedDirectoryDigest(report.version, reader, readCentralDirectory(reader, fd, size)));
+  const ByteReader reader(fd, static_cast<std::uint64_t>(archive.file().status().st_size), archive.label());
+  return checkMark(mark.field, frontDigestOf(fd, directory, archive.label()), tailDigest(reader, directory));
 }
 
 std::vector<unsigned char> PendingMark::placeholder() const {

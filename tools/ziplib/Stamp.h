@@ -62,10 +62,6 @@ void putMark(const Archive& archive, zip_uint64_t index, const std::vector<unsig
 // with hashVersionOf(mark.field).
 MarkReport judgeMark(const Archive& archive, const FoundMark& mark, const std::vector<MemberFacts>& members);
 
-// Whether the archive still carries the mark (version 2 on) that key made for it,
-// as far as its directory shows (no member is read).
-bool markStillFits(const Archive& archive, const FoundMark& mark, const PublicKey& key);
-
 // What a rewrite needs to sign the archive it has just written, with a mark
 // of the newest version.
 struct PendingMark {

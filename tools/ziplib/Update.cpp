@@ -1,7 +1,6 @@
 // Rewriting archives for PKZIP's add, delete and comment forms.
 #include "ziplib/Update.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +19,6 @@
 #include "ziplib/ShownName.h"
 #include "ziplib/Stamp.h"
 #include "ziplib/ToolError.h"
-#include "toolkit/host/UniqueFd.h"
 
 namespace qel::zip {
 namespace {
@@ -84,97 +82,104 @@ std::uint64_t expectedSize(const Archive& archive, const AddedFiles& files,
   return bytes;
 }
 
-void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
-  if (request.comment) checkComment(*request.comment);
-  const std::vector<Member> members = archive.members();
-  std::vector<bool> gone(members.size(), false);
+// Which members go, which stay and which files replace which member.
+struct RewritePlan {
+  std::vector<Member> members;  // as the archive was opened
+  std::vector<bool> gone;       // deleted, or a twin of a replaced member
+  std::vector<bool> replaced;
+  AddedFiles files;
+  std::vector<std::optional<std::size_t>> replaces;  // per file: the member it replaces
+  std::vector<Member> kept;                           // neither gone nor replaced
+};
+
+RewritePlan plan(const Archive& archive, const UpdateRequest& request, bool stamping) {
+  RewritePlan plan;
+  plan.members = archive.members();
+  const std::vector<Member>& members = plan.members;
+  plan.gone.assign(members.size(), false);
   for (const std::string& name : request.remove) {
     bool matched = false;
     for (std::size_t i = 0; i < members.size(); ++i) {
-      if (!gone[i] && namesMember(name, members[i])) gone[i] = matched = true;
+      if (!plan.gone[i] && namesMember(name, members[i])) plan.gone[i] = matched = true;
     }
     if (!matched && request.everyNameMustMatch)
       throw ToolError(shownName(name) + ": no such member in " + archive.label() + "; not changed");
   }
 
-  const AddedFiles files = openAll(request.add);
-  std::vector<std::optional<std::size_t>> replaces(files.size());
-  std::vector<bool> replaced(members.size(), false);
-  for (std::size_t f = 0; f < files.size(); ++f) {
+  plan.files = openAll(request.add);
+  plan.replaces.resize(plan.files.size());
+  plan.replaced.assign(members.size(), false);
+  for (std::size_t f = 0; f < plan.files.size(); ++f) {
     Member probe;
-    probe.rawName = probe.utf8Name = probe.dosName = files[f]->memberName();
+    probe.rawName = probe.utf8Name = probe.dosName = plan.files[f]->memberName();
     for (std::size_t i = 0; i < members.size(); ++i) {
-      if (gone[i] || !namesMember(members[i].rawName, probe)) continue;
-      if (!replaces[f]) {
-        replaces[f] = i;
-        replaced[i] = true;
+      if (plan.gone[i] || !namesMember(members[i].rawName, probe)) continue;
+      if (!plan.replaces[f]) {
+        plan.replaces[f] = i;
+        plan.replaced[i] = true;
       } else {
-        gone[i] = true;  // a second member of the same name, in another case
+        plan.gone[i] = true;  // a second member of the same name, in another case
       }
     }
   }
-  const auto kept = static_cast<std::size_t>(std::count(gone.begin(), gone.end(), false));
-  const auto fresh = static_cast<std::size_t>(std::count(replaces.begin(), replaces.end(), std::nullopt));
+  const auto kept = static_cast<std::size_t>(std::count(plan.gone.begin(), plan.gone.end(), false));
+  const auto fresh = static_cast<std::size_t>(std::count(plan.replaces.begin(), plan.replaces.end(), std::nullopt));
   if (kept + fresh == 0)
     throw ToolError(archive.label() + (members.empty() ? ": the archive has no members; not changed"
                                                        : ": that would delete every member; not changed"));
 
-  std::vector<Member> keptMembers;
   for (std::size_t i = 0; i < members.size(); ++i) {
-    if (gone[i] || replaced[i]) continue;
-    if (stamper != nullptr && members[i].encrypted)
+    if (plan.gone[i] || plan.replaced[i]) continue;
+    if (stamping && members[i].encrypted)
       throw ToolError(members[i].shownName + ": an encrypted member cannot be stamped; not changed", kExitMarkBroken);
-    keptMembers.push_back(members[i]);
+    plan.kept.push_back(members[i]);
   }
-  // Nothing removed or replaced: every member stays where it is, and the
-  // copy of them starts now, beside the reading below.
-  std::unique_ptr<AppendingRewrite> appending;
-  if (keptMembers.size() == members.size())
-    appending = AppendingRewrite::start(archive, files, request.comment, expectedSize(archive, files, request.comment));
+  return plan;
+}
 
-  // Every kept member is read and checked first (libzip reads only members
-  // that are not yet changed). Meanwhile, when the new archive starts with
-  // the old one's bytes, the mark's digests of them are made on the old file.
-  // The key is loaded (or made) only once the members proved sound.
-  std::optional<PendingMark> mark;
-  if (stamper != nullptr) {
-    std::future<std::vector<Digest>> shared;
-    try {
-      if (appending)
-        shared = std::async(std::launch::async, frontChunkDigests, archive.file().fd(),
-                            appending->keptFront() / kFrontChunk * kFrontChunk, archive.label(), 0);
-    } catch (const std::system_error&) {
-      // No thread to spare: the signing hashes the whole new file instead.
-    }
-    factsOf(archive, keptMembers, kNewMarkVersion);
-    mark = PendingMark{&stamper->key(), stamper->boardName(), std::time(nullptr), {}};
-    if (shared.valid()) mark->sharedChunks = shared.get();
+// Reads and checks every kept member (libzip reads only members that are not
+// yet changed) and then gets the key: it is loaded (or made) only once the
+// members proved sound. Meanwhile, when the new archive starts with the old
+// one's bytes, the mark's digests of them are made on the old file.
+PendingMark prepareMark(const Archive& archive, const RewritePlan& plan, const AppendingRewrite* appending, Stamper& stamper) {
+  std::future<std::vector<Digest>> shared;
+  try {
+    if (appending != nullptr)
+      shared = std::async(std::launch::async, frontChunkDigests, archive.file().fd(),
+                          appending->keptFront() / kFrontChunk * kFrontChunk, archive.label(), 0);
+  } catch (const std::system_error&) {
+    // No thread to spare: the signing hashes the whole new file instead.
   }
-  if (appending) {
-    appending->finish(mark, request.keepDate);
-    return;
-  }
+  factsOf(archive, plan.kept, kNewMarkVersion);
+  PendingMark mark{&stamper.key(), stamper.boardName(), std::time(nullptr), {}};
+  if (shared.valid()) mark.sharedChunks = shared.get();
+  return mark;
+}
 
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    if (gone[i] && zip_delete(archive.zip(), members[i].index) != 0) zipFailure(archive, "cannot delete " + members[i].shownName);
+// The plan through libzip's rewrite, which writes every local header anew.
+void rewriteThroughLibzip(Archive& archive, const UpdateRequest& request, const RewritePlan& plan,
+                          const std::optional<PendingMark>& mark) {
+  for (std::size_t i = 0; i < plan.members.size(); ++i) {
+    if (plan.gone[i] && zip_delete(archive.zip(), plan.members[i].index) != 0)
+      zipFailure(archive, "cannot delete " + plan.members[i].shownName);
   }
-  for (std::size_t f = 0; f < files.size(); ++f) {
+  for (std::size_t f = 0; f < plan.files.size(); ++f) {
     std::optional<zip_uint64_t> index;
     std::string oldName;
-    if (replaces[f]) {
-      index = members[*replaces[f]].index;
-      oldName = members[*replaces[f]].rawName;
+    if (plan.replaces[f]) {
+      index = plan.members[*plan.replaces[f]].index;
+      oldName = plan.members[*plan.replaces[f]].rawName;
     }
-    store(archive, *files[f], index, oldName);
+    store(archive, *plan.files[f], index, oldName);
   }
   removeMarks(archive);
-  // The mark covers the directory as written, so it is signed last, on the
+  // The mark covers the archive as written, so it is signed last, on the
   // written file, in the place a placeholder of its length kept for it.
   if (mark) putMark(archive, archive.members().front().index, mark->placeholder());
 
   CommitOptions options;
   options.keepDate = request.keepDate;
-  options.expectedBytes = expectedSize(archive, files, request.comment);
+  options.expectedBytes = expectedSize(archive, plan.files, request.comment);
   options.finishTemp = [comment = request.comment, mark, label = archive.label()](int fd) {
     if (comment) {
       struct stat status {};
@@ -187,7 +192,7 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
     archive.commit(std::move(options));
   } catch (const ToolError&) {
     // libzip knows only that a source failed; the file says what happened.
-    for (const auto& file : files) {
+    for (const auto& file : plan.files) {
       if (!file->failure().empty()) throw ToolError(file->failure());
     }
     throw;
@@ -197,29 +202,21 @@ void rewrite(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
 }  // namespace
 
 void updateArchive(Archive& archive, const UpdateRequest& request, Stamper* stamper) {
-  rewrite(archive, request, stamper);
-}
-
-CommentChange setCommentStamped(Archive& archive, const std::string& comment, bool keepDate, Stamper& stamper) {
-  checkComment(comment);
-  if (!markStillFits(archive, findMark(archive), stamper.key().publicKey())) {
-    UpdateRequest request;
-    request.keepDate = keepDate;
-    request.comment = comment;
-    rewrite(archive, request, &stamper);
-    return CommentChange::Stamped;
+  if (request.comment) checkComment(*request.comment);
+  const RewritePlan planned = plan(archive, request, stamper != nullptr);
+  // Nothing removed or replaced: every member stays where it is, and the
+  // copy of them starts now, beside the reading below.
+  std::unique_ptr<AppendingRewrite> appending;
+  if (planned.kept.size() == planned.members.size())
+    appending = AppendingRewrite::start(archive, planned.files, request.comment,
+                                        expectedSize(archive, planned.files, request.comment));
+  std::optional<PendingMark> mark;
+  if (stamper != nullptr) mark = prepareMark(archive, planned, appending.get(), *stamper);
+  if (appending) {
+    appending->finish(mark, request.keepDate);
+    return;
   }
-  // This key's mark, and the directory is still the one it signed: only the
-  // end record changes, whatever the archive's size. The members' contents
-  // are not read, so the mark is kept, not vouched for.
-  const std::string label = archive.label();
-  UniqueFd fd(::open(archive.file().path().c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  struct stat status {};
-  if (!fd || ::fstat(fd.get(), &status) != 0) throw ToolError(label + ": cannot open: " + systemText(errno));
-  if (status.st_dev != archive.file().status().st_dev || status.st_ino != archive.file().status().st_ino)
-    throw ToolError(label + ": the archive was replaced while PKZIP worked; not changed");
-  replaceComment(fd.get(), status, comment, keepDate, label, archive.comment());
-  return CommentChange::MarkKept;
+  rewriteThroughLibzip(archive, request, planned, mark);
 }
 
 }  // namespace qel::zip

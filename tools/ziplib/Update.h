@@ -52,11 +52,4 @@ struct UpdateRequest {
 // archive no longer matches it).
 void updateArchive(Archive& archive, const UpdateRequest& request, Stamper* stamper);
 
-// Sets the comment. When the archive carries this key's mark (version 2 on) and
-// its directory is still the one signed, only the end record changes and the
-// mark is kept without reading (so without checking) any member; otherwise
-// the archive is rewritten, every member read and checked, and stamped.
-enum class CommentChange { MarkKept, Stamped };
-CommentChange setCommentStamped(Archive& archive, const std::string& comment, bool keepDate, Stamper& stamper);
-
 }  // namespace qel::zip

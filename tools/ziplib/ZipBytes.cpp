@@ -10,13 +10,6 @@
 #include "ziplib/ToolError.h"
 
 namespace qel::zip {
-namespace {
-
-constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
-constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
-
-}  // namespace
-
 std::uint64_t le(std::string_view bytes, std::size_t at, int size) {
   std::uint64_t value = 0;
   for (int i = size - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);

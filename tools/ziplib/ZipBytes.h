@@ -15,6 +15,9 @@ namespace qel::zip {
 
 inline constexpr std::uint32_t kCentralSignature = 0x02014b50;
 inline constexpr std::uint32_t kLocalSignature = 0x04034b50;
+inline constexpr std::uint32_t kDescriptorSignature = 0x08074b50;
+inline constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
+inline constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
 inline constexpr std::size_t kCentralSize = 46;  // fixed part of a directory entry
 inline constexpr std::size_t kLocalSize = 30;    // fixed part of a local header
 
