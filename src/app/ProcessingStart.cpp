@@ -1,6 +1,7 @@
 // Processing start, virus scan announcement and the outcome of the run.
 #include "app/ProcessingStart.h"
 
+#include "processing/IdentityCaution.h"
 #include "processing/ProcessFiles.h"
 #include "processing/ScanLog.h"
 #include "processing/StatusPanel.h"
@@ -31,12 +32,16 @@ ProcessingProcedures fullScreenProcedures() {
   };
   procedures.virusScan = [](App& app, const std::string& workDir, ZipList::Slots& names, int count, RunLog& log) {
     ScanLog screen(app);
-    VIRUSSCAN(app, workDir, names, count, screen, log);
+    int infected = 0;
+    for (const ScanFinding& finding : VIRUSSCAN(app, workDir, names, count, screen, log))
+      infected += finding.kind == ScanFinding::Kind::Infected ? 1 : 0;
+    return infected;
   };
+  procedures.identity = prepareIdentity;
   return procedures;
 }
 
-int startProcessing(App& app, const ProcessingProcedures& procedures) {
+RunOutcome startProcessing(App& app, const ProcessingProcedures& procedures) {
   Console& console = app.console;
   ZipList& list = app.zipList;
   const int savedFoundCount = list.foundCount;
@@ -45,7 +50,20 @@ int startProcessing(App& app, const ProcessingProcedures& procedures) {
     list.foundCount = list.selectionCount;
   }
   RunLog log(app.fs, app.programDirectory() + "QEL.LOG", localTimeStamp(), GETDIR(app.fs, ""));
-  const int failedFiles = procedures.processFiles(app, list.names, list.foundCount, log);
+  std::vector<IdentityNotice> notices;
+  if (procedures.identity && list.foundCount > 0) notices = procedures.identity(app, log);
+  if (!log.healthy()) notices.push_back(logNotice(app));
+  if (!notices.empty()) {
+    // The run goes on after a key: the main screen as the run found it.
+    showIdentityCaution(app, notices);
+    const std::string workDir = GETDIR(app.fs, "");
+    MAINSCREEN(app, workDir);
+    hideCursor(console);
+    PRINTAT(console, 8, 71, LightRed, Blue, formatCount(savedFoundCount));
+    PRINTAT(console, 9, 71, LightRed, Blue, formatCount(list.selectedCount));
+  }
+  RunOutcome outcome;
+  outcome.failedFiles = procedures.processFiles(app, list.names, list.foundCount, log);
 
   if (app.AbortFlag != "Y" && isYes(app.settings.useScan) && procedures.virusScan) {
     hideCursor(console);
@@ -54,17 +72,17 @@ int startProcessing(App& app, const ProcessingProcedures& procedures) {
     PRINTAT(console, 22, 11, Yellow, Blue, "Proceeding with virus SCAN.......");
     console.pause(3);
     const std::string workDir = GETDIR(app.fs, "");
-    procedures.virusScan(app, workDir, list.names, list.foundCount, log);
+    outcome.infectedFiles = procedures.virusScan(app, workDir, list.names, list.foundCount, log);
     MAINSCREEN(app, workDir);
     hideCursor(console);
     PRINTAT(console, 8, 71, LightRed, Blue, formatCount(savedFoundCount));
     PRINTAT(console, 9, 71, LightRed, Blue, formatCount(list.selectedCount));
     clearStatusLine(console);
   }
-  return failedFiles;
+  return outcome;
 }
 
-void showOutcome(App& app, int failedFiles) {
+void showOutcome(App& app, const RunOutcome& outcome) {
   Console& console = app.console;
   KEYFLUSH(console);
   clearStatusLine(console);
@@ -72,8 +90,11 @@ void showOutcome(App& app, int failedFiles) {
     console.setColours(Yellow, Blue);
     console.moveCursor(22, 10, false);
     ALERTSOUND(console, app.settings.sound);
-    if (app.zipList.foundCount > 0 && failedFiles > 0) {
-      console.print(" Task Completed -" + formatCount(failedFiles) + "of" + formatCount(app.zipList.foundCount) +
+    if (app.zipList.foundCount > 0 && outcome.infectedFiles > 0) {
+      console.print(" Task Completed -" + formatCount(outcome.infectedFiles) + "of" +
+                    formatCount(app.zipList.foundCount) + "INFECTED!");
+    } else if (app.zipList.foundCount > 0 && outcome.failedFiles > 0) {
+      console.print(" Task Completed -" + formatCount(outcome.failedFiles) + "of" + formatCount(app.zipList.foundCount) +
                     "files FAILED!");
     } else if (app.zipList.foundCount > 0) {
       console.print(" Task Completed -" + formatCount(app.zipList.foundCount) + "files processed!");

@@ -5,6 +5,9 @@
 #include <functional>
 #include <string>
 
+#include <vector>
+
+#include "processing/BoardIdentity.h"
 #include "processing/RunLog.h"
 #include "state/App.h"
 
@@ -15,8 +18,18 @@ struct ProcessingProcedures {
   // PROCESSFILES: processes names 1 to count in the current directory and
   // returns how many archives had a step that failed.
   std::function<int(App&, ZipList::Slots& names, int count, RunLog& log)> processFiles;
-  // VIRUSSCAN: unpacks and scans names 1 to count below the work directory.
-  std::function<void(App&, const std::string& workDir, ZipList::Slots& names, int count, RunLog& log)> virusScan;
+  // VIRUSSCAN: unpacks and scans names 1 to count below the work directory
+  // and returns how many archives were found infected.
+  std::function<int(App&, const std::string& workDir, ZipList::Slots& names, int count, RunLog& log)> virusScan;
+  // Before the first stamp: what the board's identity lacks (see
+  // BoardIdentity.h), each said on a caution screen before the run goes on.
+  std::function<std::vector<IdentityNotice>(App&, RunLog& log)> identity;
+};
+
+// What the outcome line says.
+struct RunOutcome {
+  int failedFiles = 0;    // archives with a step that failed
+  int infectedFiles = 0;  // archives the scan found infected
 };
 
 // The run on the main screen's status panel and the scan on its scrolling
@@ -29,11 +42,11 @@ std::string formatCount(int count);
 // Runs the batch on the list (the selection, when there is one, replacing
 // its first names), then the scan unless it was stopped or is switched off.
 // The run is logged in QEL.LOG in the program directory. Returns how many
-// archives failed.
-int startProcessing(App& app, const ProcessingProcedures& procedures);
+// archives failed and how many are infected.
+RunOutcome startProcessing(App& app, const ProcessingProcedures& procedures);
 
-// The outcome on the status line, the wait for a key and the final clear;
-// failedFiles of the processed archives had a step that failed.
-void showOutcome(App& app, int failedFiles = 0);
+// The outcome on the status line, the wait for a key and the final clear.
+// Infected archives are named before failed ones: they matter most.
+void showOutcome(App& app, const RunOutcome& outcome = {});
 
 }  // namespace qel

@@ -18,9 +18,9 @@ int runQel(App& app, const std::string& commandTail, const ProcessingProcedures&
   CHECKSETTINGFILES(app);
   app.ScratchName = "\\QEL-DIR";
 
-  int failedFiles = 0;
-  if (runMainLoop(app, procedures)) failedFiles = startProcessing(app, procedures);
-  showOutcome(app, failedFiles);
+  RunOutcome outcome;
+  if (runMainLoop(app, procedures)) outcome = startProcessing(app, procedures);
+  showOutcome(app, outcome);
   return 0;
 }
 

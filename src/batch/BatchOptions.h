@@ -19,6 +19,8 @@ struct BatchOptions {
   bool version = false;  // --version
   bool json = false;
   bool noScan = false;
+  bool allowTestSignatures = false;  // the EICAR test set counts as a scan (demos, tests)
+  std::string quarantine;            // --quarantine DIR: where withheld archives go
   std::vector<std::string> paths;
   std::string error;   // what is wrong with the command line; empty when nothing
 };

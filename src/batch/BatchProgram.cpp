@@ -5,13 +5,16 @@
 #include <cstdlib>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "batch/BatchRun.h"
 #include "batch/BatchSettings.h"
 #include "batch/NoScreen.h"
 #include "batch/PatientShell.h"
 #include "batch/ScratchDirectory.h"
+#include "batch/SignatureCheck.h"
 #include "batch/StopSignals.h"
+#include "processing/BoardIdentity.h"
 #include "state/App.h"
 #include "toolkit/shell/HostShell.h"
 
@@ -47,13 +50,33 @@ BatchEnd runBatchProgram(DosFs& fs, const std::string& configPath, const BatchOp
   setup.stopCause = [&signals] { return signals.cause(); };
   setup.out = &out;
   setup.err = &err;
+  setup.reportDirectory = app.programDirectory();
+  if (!options.quarantine.empty()) {
+    std::error_code ignored;
+    setup.quarantine = std::filesystem::absolute(options.quarantine, ignored);
+  }
+  if (setup.scan && !options.allowTestSignatures && onlyTestSignatures(shell)) {
+    setup.testSignaturesOnly = true;
+    err << "qel: " << testSignaturesAdvice() << '\n' << std::flush;
+  }
+  bool identityChecked = false;
+  setup.beforeFirstStamp = [&](RunLog& log) {
+    std::vector<std::string> notices;
+    if (std::exchange(identityChecked, true)) return notices;
+    for (const IdentityNotice& notice : prepareIdentity(app, log)) {
+      err << "qel: " << notice.text() << '\n' << std::flush;
+      notices.push_back(notice.text());
+    }
+    return notices;
+  };
 
   std::filesystem::path programDirectory;
   fs.drives().resolveExisting(app.programDirectory(), programDirectory);
+  const bool scanning = setup.scan && !setup.testSignaturesOnly;
   const std::optional<ScratchDirectory> scratch =
-      setup.scan ? ScratchDirectory::create(fs, scratchCandidates(std::getenv("TMPDIR"), programDirectory), problem)
+      scanning ? ScratchDirectory::create(fs, scratchCandidates(std::getenv("TMPDIR"), programDirectory), problem)
                  : std::nullopt;
-  if (setup.scan) {
+  if (scanning) {
     if (!scratch) {
       err << "qel: cannot make a scratch directory for the virus scan: " << problem << '\n';
       return {kBatchFailed, signals.signal()};

@@ -82,6 +82,12 @@ std::string reportLine(const ArchiveReport& report) {
   std::string line = oneLine(validUtf8(report.hostPath)) + ": ";
   if (!report.problem.empty()) return line + "NOT PROCESSED (" + oneLine(report.problem) + ")";
   const ArchiveOutcome& outcome = report.outcome;
+  if (report.withheld) {
+    line += oneLine(scanText(outcome)) + ", not stamped";
+    if (!report.quarantinedTo.empty()) line += ", moved to " + oneLine(validUtf8(report.quarantinedTo));
+    if (!report.quarantineError.empty()) line += ", NOT moved to quarantine";
+    return line;
+  }
   line += oneLine(stampText(outcome) + ", " + commentText(outcome) + ", " + scanText(outcome));
   if (report.description.text) {
     const std::size_t used = columnsOf(line) + 3;
@@ -96,19 +102,30 @@ std::string reportJson(const ArchiveReport& report) {
   std::string json = "{\"path\":" + jsonString(report.hostPath);
   if (!report.dosPath.empty()) json += field("dos_path", report.dosPath);
   json += ",\"status\":" + std::to_string(archiveStatus(report));
-  json += std::string(",\"processed\":") + (report.problem.empty() ? "true" : "false");
+  json += std::string(",\"processed\":") + (report.problem.empty() && !report.withheld ? "true" : "false");
+  if (!report.notices.empty()) {
+    json += ",\"notices\":[";
+    for (std::size_t i = 0; i < report.notices.size(); ++i) json += (i == 0 ? "" : ",") + jsonString(report.notices[i]);
+    json += "]";
+  }
   if (!report.problem.empty()) return json + field("error", report.problem) + "}";
   const ArchiveOutcome& outcome = report.outcome;
-  json += field("stamp", outcome.authenticityResult.succeeded() ? "completed" : "failed");
-  json += std::string(",\"advertisement\":") + (withAd(outcome) ? "true" : "false");
-  if (!outcome.authenticityResult.succeeded()) json += field("stamp_error", outcome.authenticityResult.reason());
-  json += field("comment", outcome.commentResult.succeeded() ? (commentSet(outcome) ? "set" : "cleared") : "failed");
-  if (!outcome.commentResult.succeeded()) json += field("comment_error", outcome.commentResult.reason());
+  if (report.withheld) {
+    json += field("stamp", "withheld") + ",\"advertisement\":false" + field("comment", "withheld");
+  } else {
+    json += field("stamp", outcome.authenticityResult.succeeded() ? "completed" : "failed");
+    json += std::string(",\"advertisement\":") + (withAd(outcome) ? "true" : "false");
+    if (!outcome.authenticityResult.succeeded()) json += field("stamp_error", outcome.authenticityResult.reason());
+    json += field("comment", outcome.commentResult.succeeded() ? (commentSet(outcome) ? "set" : "cleared") : "failed");
+    if (!outcome.commentResult.succeeded()) json += field("comment_error", outcome.commentResult.reason());
+  }
   json += field("scan", scanWord(outcome.scan));
   json += ",\"findings\":[";
   for (std::size_t i = 0; i < outcome.signatures.size(); ++i) json += (i == 0 ? "" : ",") + jsonString(outcome.signatures[i]);
   json += "]";
   if (outcome.scan == Scan::NotScanned || outcome.scan == Scan::NotReached) json += field("scan_error", scanReason(outcome));
+  if (!report.quarantinedTo.empty()) json += field("quarantine", report.quarantinedTo);
+  if (!report.quarantineError.empty()) json += field("quarantine_error", report.quarantineError);
   if (report.description.text) json += field("description", descriptionUtf8(*report.description.text));
   if (!report.description.problem.empty()) json += field("description_error", report.description.problem);
   return json + "}";
@@ -122,9 +139,12 @@ std::string reportErrors(const ArchiveReport& report) {
   for (const StepResult* step : {&outcome.authenticityResult, &outcome.commentResult}) {
     if (!step->succeeded()) text += prefix + oneLine(step->reason()) + "\n";
   }
-  if ((outcome.scan == Scan::NotScanned || outcome.scan == Scan::NotReached) && !report.stopped) {
+  // The test signatures are named once for the whole run, not per archive.
+  if ((outcome.scan == Scan::NotScanned || outcome.scan == Scan::NotReached) && !report.stopped &&
+      scanReason(outcome) != kOnlyTestSignatures) {
     text += prefix + "not scanned: " + oneLine(scanReason(outcome)) + "\n";
   }
+  if (!report.quarantineError.empty()) text += prefix + oneLine(report.quarantineError) + "\n";
   if (!report.description.problem.empty()) text += prefix + oneLine(report.description.problem) + "\n";
   return text;
 }

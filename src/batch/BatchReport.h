@@ -5,17 +5,27 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "batch/ArchiveDescription.h"
 #include "processing/BatchObserver.h"
 
 namespace qel {
 
+// Why no archive counts as scanned when SCAN has nothing but the test set.
+inline constexpr const char* kOnlyTestSignatures = "only the EICAR test signatures are installed";
+
 struct ArchiveReport {
   std::string hostPath;
   std::string dosPath;        // empty when it is not known
   std::string problem;        // why it was not processed; empty when it was
   bool stopped = false;       // a stop signal cut it short (said once for the run, not per archive)
+  // The scan found it infected, or could not unpack or scan it: it was not
+  // stamped, commented or given the ad.
+  bool withheld = false;
+  std::string quarantinedTo;  // the host path it was moved to
+  std::string quarantineError;
+  std::vector<std::string> notices;  // the run's own words (a new key, no board name), in JSON only
   ArchiveOutcome outcome;
   Description description;
 };

@@ -1,9 +1,14 @@
 // Grouping the archives by directory and running the engine over each group.
 #include "batch/BatchRun.h"
 
+#include <utility>
+
 #include "batch/BatchReport.h"
+#include "batch/Quarantine.h"
 #include "processing/ProcessFiles.h"
 #include "processing/RunLog.h"
+#include "processing/BoardIdentity.h"
+#include "processing/CommandLines.h"
 #include "processing/VirusScan.h"
 #include "toolkit/dos/DosFs.h"
 
@@ -38,7 +43,17 @@ class Reporter {
  public:
   explicit Reporter(const BatchRunSetup& setup) : setup_(setup) {}
 
-  void report(const ArchiveReport& report) {
+  // Said with the next archive reported.
+  void addNotices(const std::vector<std::string>& notices) { notices_.insert(notices_.end(), notices.begin(), notices.end()); }
+  // Said once per run, on standard error and with the next archive.
+  void logUnwritable(const std::string& notice) {
+    if (std::exchange(logUnwritableSaid_, true)) return;
+    *setup_.err << "qel: " << notice << '\n' << std::flush;
+    notices_.push_back(notice);
+  }
+
+  void report(ArchiveReport report) {
+    report.notices = std::exchange(notices_, {});
     *setup_.out << (setup_.json ? reportJson(report) : reportLine(report)) << '\n' << std::flush;
     *setup_.err << reportErrors(report) << std::flush;
     const int status = archiveStatus(report);
@@ -49,6 +64,8 @@ class Reporter {
 
  private:
   const BatchRunSetup& setup_;
+  std::vector<std::string> notices_;
+  bool logUnwritableSaid_ = false;
   bool infected_ = false;
   bool failed_ = false;
 };
@@ -63,6 +80,71 @@ ArchiveReport reportOf(const BatchArchive& archive, std::string problem) {
   report.problem = std::move(problem);
   return report;
 }
+
+// Whether an archive goes into quarantine: found infected, or withheld
+// because it could not be unpacked or scanned; a scan cut short by a stop
+// says nothing against an archive.
+bool quarantined(const ArchiveOutcome& outcome, bool stopped) {
+  if (outcome.processed) return false;
+  return outcome.scan == ArchiveOutcome::Scan::Infected || (outcome.scan == ArchiveOutcome::Scan::NotScanned && !stopped);
+}
+
+// The archives of one directory on their way through the engine, in
+// QEL.LOG's one block: the scan, the stamps, the quarantine.
+struct GroupRun {
+  App& app;
+  const BatchRunSetup& setup;
+  const std::vector<const BatchArchive*>& members;
+  BatchObserver& observer;
+  RunLog& log;
+  ZipList::Slots names;
+
+  int count() const { return static_cast<int>(members.size()); }
+
+  void scan() {
+    if (!setup.scan) return;
+    observer.scanWillFollow();
+    if (setup.testSignaturesOnly) {
+      observer.noneScanned(kOnlyTestSignatures);
+      log.line(std::string("Not scanned: ") + kOnlyTestSignatures);
+    } else if (!setup.stopRequested()) {
+      ScanPlan plan;
+      plan.scratchPath = setup.scratchPath;
+      plan.reportDirectory = setup.reportDirectory;
+      scanArchives(app, plan, names, count(), observer, log);
+    }
+  }
+
+  // Only what the scan found clean is stamped (everything, with the scan off).
+  void stampClean(Reporter& reporter) {
+    std::vector<int> clean;
+    ZipList::Slots chosen;
+    for (int i = 1; i <= count(); ++i) {
+      if (setup.scan && observer.outcome(i).scan != ArchiveOutcome::Scan::Clean) continue;
+      clean.push_back(i);
+      chosen[clean.size()] = names[static_cast<std::size_t>(i)];
+    }
+    if (clean.empty() || setup.stopRequested()) return;
+    if (setup.beforeFirstStamp) reporter.addNotices(setup.beforeFirstStamp(log));
+    observer.processOnly(clean);
+    PROCESSFILES(app, chosen, static_cast<int>(clean.size()), observer, log);
+  }
+
+  // Where each archive went, by index - 1.
+  std::vector<QuarantineMove> quarantine() {
+    std::vector<QuarantineMove> moves(members.size());
+    if (setup.quarantine.empty()) return moves;
+    for (int i = 1; i <= count(); ++i) {
+      if (!quarantined(observer.outcome(i), setup.stopRequested())) continue;
+      QuarantineMove& move = moves[static_cast<std::size_t>(i - 1)];
+      move = moveToQuarantine(members[static_cast<std::size_t>(i - 1)]->hostPath, setup.quarantine);
+      log.line(trimmedName(names[static_cast<std::size_t>(i)]) +
+               (move.problem.empty() ? " moved to quarantine: " + move.movedTo.string()
+                                     : " NOT moved to quarantine: " + move.problem));
+    }
+    return moves;
+  }
+};
 
 void runGroup(App& app, const std::vector<BatchArchive>& archives, const Group& group, const BatchRunSetup& setup,
               Reporter& reporter) {
@@ -80,17 +162,17 @@ void runGroup(App& app, const std::vector<BatchArchive>& archives, const Group& 
     CHANGEDIR(app.fs, group.directory, error);
     if (error != 0) groupProblem = "its directory cannot be entered";
   }
+  std::vector<QuarantineMove> moves(members.size());
   if (count > 0 && groupProblem.empty()) {
     RunLog log(app.fs, app.programDirectory() + "QEL.LOG", localTimeStamp(), GETDIR(app.fs, ""), "processing run",
                RunLog::Writes::WholeBlock);
-    ZipList::Slots names;
-    for (int i = 1; i <= count; ++i) names[static_cast<std::size_t>(i)] = members[static_cast<std::size_t>(i - 1)]->name;
-    PROCESSFILES(app, names, count, observer, log);
-    if (setup.scan) {
-      observer.scanWillFollow();
-      // As after Escape on the screen, a stopped run is not scanned.
-      if (!setup.stopRequested()) scanArchivesInto(app, setup.scratchPath, names, count, observer, log);
-    }
+    GroupRun run{app, setup, members, observer, log, {}};
+    for (int i = 1; i <= count; ++i) run.names[static_cast<std::size_t>(i)] = members[static_cast<std::size_t>(i - 1)]->name;
+    run.scan();
+    run.stampClean(reporter);
+    moves = run.quarantine();
+    log.finish();
+    if (!log.healthy()) reporter.logUnwritable(logNotice(app).text());
   }
   int index = 0;
   for (std::size_t i = group.from; i < group.to; ++i) {
@@ -107,10 +189,14 @@ void runGroup(App& app, const std::vector<BatchArchive>& archives, const Group& 
       continue;
     }
     const ArchiveOutcome& outcome = observer.outcome(index);
-    ArchiveReport report = reportOf(archive, outcome.processed ? "" : "stopped " + setup.stopCause());
+    const bool withheld = outcome.scan == ArchiveOutcome::Scan::Infected || outcome.scan == ArchiveOutcome::Scan::NotScanned;
+    ArchiveReport report = reportOf(archive, outcome.processed || withheld ? "" : "stopped " + setup.stopCause());
     report.outcome = outcome;
     report.stopped = setup.stopRequested();
+    report.withheld = withheld && !outcome.processed;
     if (outcome.processed) report.description = readDescription(archive.hostPath);
+    report.quarantinedTo = moves[static_cast<std::size_t>(index - 1)].movedTo.string();
+    report.quarantineError = moves[static_cast<std::size_t>(index - 1)].problem;
     reporter.report(report);
   }
 }

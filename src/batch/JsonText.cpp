@@ -17,6 +17,12 @@ bool strictlyValid(const cp437::Utf8Step& step) {
   return step.ch <= 0x10FFFF && (step.ch < 0xD800 || step.ch > 0xDFFF);
 }
 
+// C1 controls (CSI among them) and the bidirectional overrides and
+// isolates: raw, they drive a terminal or reorder what a reader sees.
+bool hiddenControl(char32_t ch) {
+  return (ch >= 0x80 && ch <= 0x9F) || (ch >= 0x202A && ch <= 0x202E) || (ch >= 0x2066 && ch <= 0x2069);
+}
+
 }  // namespace
 
 std::string validUtf8(std::string_view bytes) {
@@ -37,8 +43,11 @@ std::string validUtf8(std::string_view bytes) {
 
 std::string jsonString(std::string_view utf8Text) {
   std::string text = "\"";
-  for (const char ch : validUtf8(utf8Text)) {
-    const auto byte = static_cast<unsigned char>(ch);
+  const std::string valid = validUtf8(utf8Text);
+  std::string_view rest(valid);
+  while (!rest.empty()) {
+    const cp437::Utf8Step step = cp437::decodeUtf8(rest);
+    const char ch = rest.front();
     switch (ch) {
       case '"': text += "\\\""; break;
       case '\\': text += "\\\\"; break;
@@ -46,23 +55,35 @@ std::string jsonString(std::string_view utf8Text) {
       case '\r': text += "\\r"; break;
       case '\t': text += "\\t"; break;
       default:
-        if (byte < 0x20 || byte == 0x7F) {
+        if (step.ch < 0x20 || step.ch == 0x7F || hiddenControl(step.ch)) {
           char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(step.ch));
           text += escaped;
         } else {
-          text += ch;
+          text.append(rest.substr(0, step.used));
         }
     }
+    rest.remove_prefix(step.used);
   }
   return text + "\"";
 }
 
 std::string oneLine(std::string_view text) {
-  std::string line(text);
-  for (char& ch : line) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte < 0x20 || byte == 0x7F) ch = '?';
+  std::string line;
+  line.reserve(text.size());
+  while (!text.empty()) {
+    const cp437::Utf8Step step = cp437::decodeUtf8(text);
+    // A byte that begins no valid sequence stands alone (the line's bytes
+    // go out as they are).
+    const bool valid = strictlyValid(step);
+    const std::size_t used = valid ? step.used : 1;
+    const auto byte = static_cast<unsigned char>(text.front());
+    if (byte < 0x20 || byte == 0x7F || (valid && hiddenControl(step.ch))) {
+      line += '?';
+    } else {
+      line.append(text.substr(0, used));
+    }
+    text.remove_prefix(used);
   }
   return line;
 }

@@ -24,9 +24,16 @@ void BatchObserver::scanWillFollow() {
   for (ArchiveOutcome& outcome : outcomes_) outcome.scan = ArchiveOutcome::Scan::NotReached;
 }
 
+void BatchObserver::noneScanned(const std::string& reason) {
+  for (ArchiveOutcome& outcome : outcomes_) {
+    outcome.scan = ArchiveOutcome::Scan::NotScanned;
+    outcome.scanReason = reason;
+  }
+}
+
 void BatchObserver::fileStarting(int index, const std::string& name) {
-  current_ = index;
-  names_.at(static_cast<std::size_t>(index - 1)) = trimmedName(name);
+  current_ = runIndexes_.empty() ? index : runIndexes_.at(static_cast<std::size_t>(index - 1));
+  names_.at(static_cast<std::size_t>(current_ - 1)) = trimmedName(name);
 }
 
 void BatchObserver::stepEnded(RunStep step, const StepResult& result) {

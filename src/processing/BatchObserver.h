@@ -1,5 +1,5 @@
-// The processing run and the virus scan of an unattended run (qel --batch):
-// nothing is shown while they work. The observer keeps what became of each
+// The virus scan and the processing run of an unattended run (qel --batch),
+// the scan first: nothing is shown while they work. The observer keeps what became of each
 // archive (both PKZIP steps with what PKZIP said, the scan verdict and the
 // signatures SCAN named) for the run's report, and stops the run, between
 // programs, once a stop has been asked for.
@@ -35,9 +35,14 @@ class BatchObserver : public RunObserver, public ScanObserver {
   // programs, and cause names the stop in QEL.LOG ("by SIGTERM").
   BatchObserver(int count, std::function<bool()> stopRequested, std::function<std::string()> cause);
 
-  // The scan will follow the run: an archive it does not reach is "not
-  // scanned" rather than "scan off".
+  // The scan will run: an archive it does not reach is "not scanned"
+  // rather than "scan off".
   void scanWillFollow();
+  // Every archive counts as not scanned, for that reason, without a scan.
+  void noneScanned(const std::string& reason);
+  // The processing run that follows gets only these archives (indexes from
+  // 1, in order): its archive i is archive indexes[i - 1].
+  void processOnly(std::vector<int> indexes) { runIndexes_ = std::move(indexes); }
   // Outcome of archive index (from 1).
   const ArchiveOutcome& outcome(int index) const { return outcomes_.at(static_cast<std::size_t>(index - 1)); }
 
@@ -59,6 +64,7 @@ class BatchObserver : public RunObserver, public ScanObserver {
 
   std::vector<ArchiveOutcome> outcomes_;
   std::vector<std::string> names_;  // trimmed, by index - 1
+  std::vector<int> runIndexes_;     // see processOnly; empty: all, in order
   std::function<bool()> stopRequested_;
   std::function<std::string()> cause_;
   int current_ = 0;

@@ -29,6 +29,8 @@ std::string commentCommand(const Settings& settings, const std::string& name, co
   return base + "z " + trimmedName(name) + " < NUL" + " > NUL";
 }
 
+std::string withdrawMarkCommand(const std::string& name) { return "PKZIP -kw " + trimmedName(name) + " > NUL"; }
+
 std::string unpackCommand(const std::string& name, const std::string& scratchPath) {
   return "PKUNZIP -dq " + trimmedName(name) + " " + scratchPath + " > NUL";
 }

@@ -26,6 +26,9 @@ std::string authenticityCommand(const Settings& settings, const std::string& nam
 // the null device (an empty comment).
 std::string commentCommand(const Settings& settings, const std::string& name, const std::string& commentPath);
 
+// Taking the mark off an archive found infected, keeping its date.
+std::string withdrawMarkCommand(const std::string& name);
+
 // Unpacking one archive into the scratch directory.
 std::string unpackCommand(const std::string& name, const std::string& scratchPath);
 

@@ -11,12 +11,22 @@ namespace qel {
 // An archive the scan has something to say about.
 struct ScanFinding {
   enum class Kind { Infected, NotScanned };
+  // For an infected archive whose mark the scan was to take off.
+  enum class Mark { NotAsked, Withdrawn, NotWithdrawn };
   Kind kind = Kind::Infected;
   std::string name;    // without trailing blanks
-  std::string reason;  // why it was not scanned
-  // "INFECTED: NAME.ZIP" or "NOT SCANNED: NAME.ZIP - reason".
+  std::string reason;  // why it was not scanned, or why its mark stayed
+  Mark mark = Mark::NotAsked;
+  // "INFECTED: NAME.ZIP", with " - mark withdrawn" or " - mark NOT
+  // withdrawn: reason" when the mark was to go; "NOT SCANNED: NAME.ZIP - reason".
   std::string text() const {
-    return kind == Kind::Infected ? "INFECTED: " + name : "NOT SCANNED: " + name + " - " + reason;
+    if (kind == Kind::NotScanned) return "NOT SCANNED: " + name + " - " + reason;
+    switch (mark) {
+      case Mark::NotAsked: break;
+      case Mark::Withdrawn: return "INFECTED: " + name + " - mark withdrawn";
+      case Mark::NotWithdrawn: return "INFECTED: " + name + " - mark NOT withdrawn: " + reason;
+    }
+    return "INFECTED: " + name;
   }
 };
 

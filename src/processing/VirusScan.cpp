@@ -3,6 +3,7 @@
 
 #include "processing/CommandLines.h"
 #include "processing/ProgramStep.h"
+#include "processing/VirusReport.h"
 #include "toolkit/dos/DirSearch.h"
 #include "toolkit/dos/FileRemoval.h"
 #include "toolkit/dos/TextRoutines.h"
@@ -19,24 +20,35 @@ struct ScanTurn {
   App& app;
   ScanObserver& observer;
   RunLog& log;
-  std::string scratchPath;
+  const ScanPlan& plan;
   bool infected = false;
+  bool unpacked = false;   // PKUNZIP unpacked the whole archive: its folders may be scanned
   std::string notScanned;  // the first reason, when any
 
   void notScannedBecause(const std::string& reason) {
     if (notScanned.empty()) notScanned = reason;
   }
+  bool reporting() const { return app.settings.noReport == "No"; }
+  // VIRUS.RPT in the plan's directory, else in the current one (formed
+  // anew for each call, as the current directory is read afresh).
+  std::string reportPath() const {
+    const std::string directory =
+        plan.reportDirectory.empty() ? GETDIR(app.fs, GETDRIVE(app.fs)) : plan.reportDirectory;
+    return joinDosPath(directory, "\\VIRUS.RPT");
+  }
+  void report(const std::string& text) const {
+    if (reporting()) appendToReport(app.fs, reportPath(), text);
+  }
   // Only the scratch directory and what lies below it may be emptied.
   bool insideScratch(const std::string& directory) const {
-    return directory == scratchPath || directory.rfind(scratchPath + "\\", 0) == 0;
+    return directory == plan.scratchPath || directory.rfind(plan.scratchPath + "\\", 0) == 0;
   }
 };
 
 // One SCAN call over one folder of the scratch directory.
 void runScan(ScanTurn& turn, const std::string& directory) {
-  const std::string reportPath = joinDosPath(GETDIR(turn.app.fs, GETDRIVE(turn.app.fs)), "\\VIRUS.RPT");
   const StepResult scan =
-      runProgramStep(turn.app.shell, turn.log, scanCommand(turn.app.settings, directory, reportPath),
+      runProgramStep(turn.app.shell, turn.log, scanCommand(turn.app.settings, directory, turn.reportPath()),
                      [&turn](std::string_view text) { turn.observer.programOutput(text); });
   turn.observer.programEnded();
   if (scan.status == kScanFound) {
@@ -48,7 +60,10 @@ void runScan(ScanTurn& turn, const std::string& directory) {
 
 void scanDirectory(ScanTurn& turn, const std::string& directory) {
   if (!turn.insideScratch(directory)) return;
-  if (turn.observer.stopRequested()) {
+  if (!turn.unpacked) {
+    // What a failed unpack left is removed unscanned: a folder that lacks
+    // files must never read as clean.
+  } else if (turn.observer.stopRequested()) {
     // No further SCAN; the folder is still emptied and removed below.
     turn.notScannedBecause("scan stopped " + turn.observer.stopCause());
   } else {
@@ -105,26 +120,41 @@ bool entryExists(const DosFs& fs, const std::string& path) {
 // One archive: unpack unless the scratch directory is in the way, walk,
 // and say what became of it.
 void scanArchive(ScanTurn& turn, const std::string& name) {
-  if (entryExists(turn.app.fs, turn.scratchPath)) {
+  turn.report("Archive: " + joinDosPath(GETDIR(turn.app.fs, GETDRIVE(turn.app.fs)), "\\" + trimmedName(name)) + "\n");
+  if (entryExists(turn.app.fs, turn.plan.scratchPath)) {
     turn.notScannedBecause("QEL-DIR already exists");
+    turn.report("NOT SCANNED: " + turn.notScanned + "\n\n");
     return;
   }
-  const StepResult unpack = runProgramStep(turn.app.shell, turn.log, unpackCommand(name, turn.scratchPath));
-  if (!unpack.succeeded()) turn.notScannedBecause(unpack.reason());
-  // A partial unpack is scanned and removed all the same.
-  SCANTREE(turn, turn.scratchPath);
-  if (entryExists(turn.app.fs, turn.scratchPath)) turn.notScannedBecause("QEL-DIR could not be removed");
+  const StepResult unpack = runProgramStep(turn.app.shell, turn.log, unpackCommand(name, turn.plan.scratchPath));
+  turn.unpacked = unpack.succeeded();
+  if (!turn.unpacked) {
+    turn.notScannedBecause(unpack.reason());
+    turn.report("NOT SCANNED: " + turn.notScanned + "\n\n");
+  }
+  SCANTREE(turn, turn.plan.scratchPath);
+  if (entryExists(turn.app.fs, turn.plan.scratchPath)) turn.notScannedBecause("QEL-DIR could not be removed");
+}
+
+// The archive was stamped before the scan: its mark must not vouch for it.
+void withdrawMark(App& app, RunLog& log, ScanFinding& finding) {
+  const StepResult withdrawn = runProgramStep(app.shell, log, withdrawMarkCommand(finding.name));
+  finding.mark = withdrawn.succeeded() ? ScanFinding::Mark::Withdrawn : ScanFinding::Mark::NotWithdrawn;
+  if (!withdrawn.succeeded()) finding.reason = withdrawn.reason();
 }
 
 }  // namespace
 
 std::vector<ScanFinding> VIRUSSCAN(App& app, const std::string& workDir, ZipList::Slots& names, int count,
                                    ScanObserver& observer, RunLog& log) {
-  return scanArchivesInto(app, joinDosPath(workDir, app.ScratchName), names, count, observer, log);
+  ScanPlan plan;
+  plan.scratchPath = joinDosPath(workDir, app.ScratchName);
+  plan.withdrawMarks = true;
+  return scanArchives(app, plan, names, count, observer, log);
 }
 
-std::vector<ScanFinding> scanArchivesInto(App& app, const std::string& scratchPath, ZipList::Slots& names, int count,
-                                          ScanObserver& observer, RunLog& log) {
+std::vector<ScanFinding> scanArchives(App& app, const ScanPlan& plan, ZipList::Slots& names, int count,
+                                      ScanObserver& observer, RunLog& log) {
   std::vector<ScanFinding> findings;
   observer.scanStarting(count);
   log.line("Virus scan of " + std::to_string(count) + " files");
@@ -133,12 +163,18 @@ std::vector<ScanFinding> scanArchivesInto(App& app, const std::string& scratchPa
   for (int i = 1; i <= limit; ++i) {
     if (observer.stopRequested()) break;
     observer.archiveStarting(i, names[i]);
-    ScanTurn turn{app, observer, log, scratchPath, false, {}};
+    ScanTurn turn{app, observer, log, plan, false, false, {}};
     scanArchive(turn, names[i]);
     const std::string name = trimmedName(names[i]);
-    if (turn.infected) findings.push_back({ScanFinding::Kind::Infected, name, {}});
-    if (!turn.notScanned.empty()) findings.push_back({ScanFinding::Kind::NotScanned, name, turn.notScanned});
+    if (turn.infected) findings.push_back({ScanFinding::Kind::Infected, name, {}, ScanFinding::Mark::NotAsked});
+    if (!turn.notScanned.empty())
+      findings.push_back({ScanFinding::Kind::NotScanned, name, turn.notScanned, ScanFinding::Mark::NotAsked});
     scanned = i;
+  }
+  if (plan.withdrawMarks) {
+    for (ScanFinding& finding : findings) {
+      if (finding.kind == ScanFinding::Kind::Infected) withdrawMark(app, log, finding);
+    }
   }
   for (const ScanFinding& finding : findings) log.line(finding.text());
   if (scanned < count) {

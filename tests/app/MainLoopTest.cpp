@@ -269,6 +269,7 @@ TEST_F(MainLoop, ProcessingRunsTheSelectionThenTheScan) {
   procedures.virusScan = [&](App&, const std::string& workDir, ZipList::Slots& names, int count, RunLog&) {
     scanned.push_back(workDir);
     for (int i = 1; i <= count; ++i) scanned.push_back(names[i]);
+    return 0;
   };
   device.after(4).type(" ");  // after the three seconds of the scan notice
   startProcessing(app, procedures);
@@ -293,7 +294,10 @@ TEST_F(MainLoop, AbortedRunShowsNoScanAndTheAbortOutcome) {
     a.AbortFlag = "Y";
     return 0;
   };
-  procedures.virusScan = [&](App&, const std::string&, ZipList::Slots&, int, RunLog&) { scanned = true; };
+  procedures.virusScan = [&](App&, const std::string&, ZipList::Slots&, int, RunLog&) {
+    scanned = true;
+    return 0;
+  };
   later(" ");
   startProcessing(app, procedures);
   showOutcome(app);
@@ -302,6 +306,61 @@ TEST_F(MainLoop, AbortedRunShowsNoScanAndTheAbortOutcome) {
   const Cells* aborted = frameShowing(22, "User aborted");
   ASSERT_TRUE(aborted);
   EXPECT_EQ(testing::cellText(*aborted, 22, 10, 45), " User aborted - Files NOT processed!");
+}
+
+// Infections are named before failures, and the line ends before the frame
+// at column 55 even at 255 of 255.
+TEST_F(MainLoop, TheOutcomeLineNamesInfectionsFirst) {
+  struct Case {
+    int found;
+    RunOutcome outcome;
+    std::string line;
+  };
+  const Case cases[] = {
+      {12, {0, 0}, " Task Completed - 12 files processed!"},
+      {12, {3, 0}, " Task Completed - 3 of 12 files FAILED!"},
+      {12, {3, 2}, " Task Completed - 2 of 12 INFECTED!"},
+      {255, {0, 255}, " Task Completed - 255 of 255 INFECTED!"},
+  };
+  for (const Case& c : cases) {
+    device.frames.clear();
+    app.zipList.foundCount = c.found;
+    later(" ");
+    showOutcome(app, c.outcome);
+    const Cells* done = frameShowing(22, "Task Completed");
+    ASSERT_TRUE(done) << c.line;
+    EXPECT_EQ(testing::cellText(*done, 22, 10, 54), c.line + std::string(45 - c.line.size(), ' ')) << c.line;
+  }
+}
+
+// A key made for the run, no board name: a caution screen says so before
+// the run, and any key goes on to the run on the main screen.
+TEST_F(MainLoop, WhatTheBoardsIdentityLacksIsSaidBeforeTheRun) {
+  app.zipList.foundCount = 2;
+  bool processedAfterTheCaution = false;
+  ProcessingProcedures procedures;
+  procedures.identity = [](App&, RunLog&) {
+    return std::vector<IdentityNotice>{
+        {IdentityNotice::Kind::NewKey, "/srv/bbs/qel/QELMARK.KEY", "099a 76ee 30e9 650b 4111 ddb1 29ff 41ed", {}},
+        {IdentityNotice::Kind::NoBoardName, "C:\\BBS\\QELBOARD.TXT", {}, {}}};
+  };
+  procedures.processFiles = [&](App&, ZipList::Slots&, int, RunLog&) {
+    processedAfterTheCaution = device.pendingKeys() == 0;
+    return 0;
+  };
+  later("x");
+  startProcessing(app, procedures);
+  EXPECT_TRUE(processedAfterTheCaution);
+  EXPECT_EQ(device.beeps(), 2);
+  const Cells* caution = frameShowing(3, "Caution - New signing key made for this board!");
+  ASSERT_TRUE(caution);
+  std::string screen;
+  for (int r = 1; r <= kRows; ++r) screen += testing::cellText(*caution, r) + "\n";
+  for (const char* line : {"          => /srv/bbs/qel/QELMARK.KEY", "Fingerprint: 099a 76ee 30e9 650b 4111 ddb1 29ff 41ed",
+                           "* Back it up (cp -p) and keep the copy private *", "Caution - No board name is set!",
+                           "          => C:\\BBS\\QELBOARD.TXT", "or set QEL_BOARD_NAME", "Press Any Key"}) {
+    EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
+  }
 }
 
 }  // namespace

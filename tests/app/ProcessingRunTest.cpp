@@ -35,6 +35,9 @@ struct ProcessingRun : testing::ProgramFixture {
     file("c/QEL/QEL.CFG", configFileText(runSettings()));
     file("c/QEL/AD.TXT", "ad");
     file("c/QEL/COMMENT.TXT", "comment");
+    // The board's key and name are set up: no caution before the run.
+    file("c/QEL/QELMARK.KEY", "key");
+    file("c/QEL/QELBOARD.TXT", "Night Owl BBS\r\n");
     for (const char* name : {"C.ZIP", "A.ZIP", "B.ZIP"}) file(std::string("c/FILES/") + name);
   }
 };

@@ -117,8 +117,24 @@ TEST(JsonText, StringsAreValidJsonWhateverTheHostBytes) {
       {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
       {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
       {"x\xE2\x82", "\"x\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      // A C1 CSI, a right-to-left override and an isolate: escaped, never raw.
+      {"a\xC2\x9B" "2Jb", "\"a\\u009b2Jb\""},
+      {"cool\xE2\x80\xAEpiz.exe", "\"cool\\u202epiz.exe\""},
+      {"\xE2\x81\xA6x\xE2\x81\xA9", "\"\\u2066x\\u2069\""},
   };
   for (const auto& [text, json] : cases) EXPECT_EQ(jsonString(text), json) << text;
+}
+
+TEST(JsonText, ALineShowsEveryHiddenControlAsAQuestionMark) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\x1b[2Jb\nc\x7f", "a?[2Jb?c?"},
+      {"a\xC2\x9B" "2Jb", "a?2Jb"},
+      {"cool\xE2\x80\xAEpiz.exe", "cool?piz.exe"},
+      {"\xE2\x81\xA6x\xE2\x81\xA9", "?x?"},
+      {"caf\xC3\xA9 \xE2\x80\x94 ok", "caf\xC3\xA9 \xE2\x80\x94 ok"},
+      {"caf\xE9\n", "caf\xE9?"},  // a stray byte stays, the line end after it does not
+  };
+  for (const auto& [text, line] : cases) EXPECT_EQ(oneLine(text), line) << text;
 }
 
 }  // namespace

@@ -51,11 +51,42 @@ TEST(BatchOptions, VersionIsAnsweredWhateverElseStandsBesideIt) {
   EXPECT_FALSE(readCommandLine({"--batch", "--", "--version"}).version);
 }
 
-TEST(BatchOptions, HelpNamesEveryExitStatus) {
+TEST(BatchOptions, QuarantineAndTestSignatures) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string quarantine;
+    bool allowTestSignatures;
+    std::vector<std::string> paths;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--batch", "--quarantine", "/srv/q", "a.zip"}, "/srv/q", false, {"a.zip"}, ""},
+      {{"--batch", "a.zip", "--quarantine=q dir", "--allow-test-signatures"}, "q dir", true, {"a.zip"}, ""},
+      {{"--batch", "a.zip", "--quarantine"}, "", false, {"a.zip"}, "--quarantine needs a directory"},
+      {{"--batch", "--quarantine=", "a.zip"}, "", false, {"a.zip"}, "--quarantine needs a directory"},
+      {{"--quarantine", "q", "D:\\FILES"}, "q", false, {"D:\\FILES"}, "--quarantine needs --batch"},
+      {{"--allow-test-signatures"}, "", true, {}, "--allow-test-signatures needs --batch"},
+  };
+  for (const Case& c : cases) {
+    const BatchOptions options = readCommandLine(c.arguments);
+    const std::string shown = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(options.quarantine, c.quarantine) << shown;
+    EXPECT_EQ(options.allowTestSignatures, c.allowTestSignatures) << shown;
+    EXPECT_EQ(options.paths, c.paths) << shown;
+    EXPECT_EQ(options.error, c.error) << shown;
+  }
+}
+
+TEST(BatchOptions, HelpNamesEveryExitStatusAndFitsTheTerminal) {
   const std::string help = helpText();
-  for (const char* line : {"  0   every archive stamped", "  1   an archive is infected", "  2   a step failed",
-                           "  64  a wrong command line", "qel --batch [--no-scan] [--json] PATH..."}) {
+  for (const char* line : {"  0   every archive", "  1   an archive is infected", "  2   a step failed",
+                           "  64  a wrong command line", "qel --batch [--no-scan] [--json] [--quarantine DIR]",
+                           "--allow-test-signatures"}) {
     EXPECT_NE(help.find(line), std::string::npos) << line;
+  }
+  std::size_t start = 0;
+  for (std::size_t end = help.find('\n'); end != std::string::npos; start = end + 1, end = help.find('\n', start)) {
+    EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
   }
 }
 

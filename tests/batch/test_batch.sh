@@ -1,5 +1,6 @@
 # qel --batch with the real qel, PKZIP, PKUNZIP and SCAN (EICAR test
-# signatures) on a scratch file area, as a BBS upload hook and cron call it:
+# signatures, allowed for the test) on a scratch file area, as a BBS upload
+# hook and cron call it:
 # without a terminal, standard input from /dev/null. Output is read with
 # Python's json module, archives with Info-ZIP's unzip, Python's zipfile and
 # PKUNZIP -t. TMPDIR is private to the test, so that a scratch directory
@@ -24,6 +25,8 @@ printf 'Night Owl BBS - 9600 baud\r\n' >"$home/COMMENT.TXT"
 printf 'Call Night Owl BBS!\r\n' >"$home/BBSAD.TXT"
 export QEL_HOME="$home" QEL_SIGNING_KEY="$work/QELMARK.KEY" QEL_BOARD_NAME="Night Owl BBS" TMPDIR="$work/tmp"
 export QEL_SCAN_ENGINE=clamscan QEL_SCAN_DATABASE="$build/tools/signatures" QEL_SCAN_RUNTIME_DIR="$work/scan"
+# The board's key is there already, so that a run has nothing to say about it.
+"$build/tools/PKZIP" '-!f' >/dev/null 2>&1 || fail "PKZIP -!f"
 
 # make_zip PATH [--eicar] [--diz HEX] [--members N]: a small archive; the
 # EICAR test file is put together here, never stored whole.
@@ -46,7 +49,7 @@ EOF
 # /dev/null; sets out, err and status.
 batch() {
   status=0
-  setsid "$qel" --batch "$@" </dev/null >"$work/out" 2>"$work/err" || status=$?
+  setsid "$qel" --batch --allow-test-signatures "$@" </dev/null >"$work/out" 2>"$work/err" || status=$?
   out=$(cat "$work/out")
   err=$(cat "$work/err")
 }
@@ -87,20 +90,23 @@ no_scratch_left
 grep -F "Work directory: C:\\" "$home/QEL.LOG" >/dev/null || fail "QEL.LOG: $(cat "$home/QEL.LOG")"
 grep -F "Virus scan completed" "$home/QEL.LOG" >/dev/null || fail "QEL.LOG lacks the scan"
 
-# A directory of three archives, one of which holds the EICAR test file.
+# A directory of three archives, one of which holds the EICAR test file:
+# that one is scanned first and never stamped.
 area="$work/area"
 mkdir -p "$area"
 make_zip "$area/ARCADE.ZIP"
 make_zip "$area/EICAR.ZIP" --eicar
 make_zip "$area/tools.zip"
+cp -p "$area/EICAR.ZIP" "$work/EICAR.before"
 batch "$area"
 [[ $status == 1 ]] || fail "infected directory: status $status: $out $err"
 [[ $(wc -l <<<"$out") == 3 ]] || fail "three lines expected: $out"
 grep -Fx "$area/ARCADE.ZIP: stamped, ad added, comment set, clean" <<<"$out" >/dev/null || fail "ARCADE: $out"
 grep -Fx "$area/tools.zip: stamped, ad added, comment set, clean" <<<"$out" >/dev/null || fail "tools: $out"
-grep -Fx "$area/EICAR.ZIP: stamped, ad added, comment set, INFECTED (QEL.Test.EICAR.Body.UNOFFICIAL)" <<<"$out" \
+grep -Fx "$area/EICAR.ZIP: INFECTED (QEL.Test.EICAR.Body.UNOFFICIAL), not stamped" <<<"$out" \
   >/dev/null || fail "EICAR: $out"
-check_processed "$area"/*.ZIP "$area/tools.zip"
+check_processed "$area/ARCADE.ZIP" "$area/tools.zip"
+cmp -s "$area/EICAR.ZIP" "$work/EICAR.before" || fail "EICAR.ZIP was changed"
 grep -F "INFECTED: EICAR.ZIP" "$home/QEL.LOG" >/dev/null || fail "QEL.LOG lacks the finding"
 no_scratch_left
 
@@ -145,7 +151,7 @@ assert diz["comment"] == "set" and diz["scan"] == "clean" and diz["findings"] ==
 assert diz["dos_path"].endswith("\\JSON\\DIZ.ZIP"), diz
 assert "description" not in by_path[area + "/PLAIN.ZIP"]
 virus = by_path[area + "/VIRUS.ZIP"]
-assert virus["status"] == 1 and virus["scan"] == "infected", virus
+assert virus["status"] == 1 and virus["scan"] == "infected" and virus["stamp"] == "withheld", virus
 assert virus["findings"] == ["QEL.Test.EICAR.Body.UNOFFICIAL"], virus
 missing = by_path[sys.argv[3]]
 assert missing["processed"] is False and missing["status"] == 2 and missing["error"] == "not found", missing
@@ -165,9 +171,9 @@ mkdir -p "$nodes"
 for i in 1 2 3 4 5 6; do make_zip "$nodes/UPLOAD$i.ZIP"; done
 status1=0
 status2=0
-setsid "$qel" --batch "$nodes" </dev/null >"$work/out1" 2>"$work/err1" &
+setsid "$qel" --batch --allow-test-signatures "$nodes" </dev/null >"$work/out1" 2>"$work/err1" &
 first=$!
-setsid "$qel" --batch "$nodes" </dev/null >"$work/out2" 2>"$work/err2" &
+setsid "$qel" --batch --allow-test-signatures "$nodes" </dev/null >"$work/out2" 2>"$work/err2" &
 second=$!
 wait $first || status1=$?
 wait $second || status2=$?
@@ -184,7 +190,7 @@ no_scratch_left
 many="$work/many"
 mkdir -p "$many"
 for i in $(seq 1 40); do make_zip "$many/FILE$i.ZIP"; done
-setsid "$qel" --batch "$many" </dev/null >"$work/out" 2>"$work/err" &
+setsid "$qel" --batch --allow-test-signatures "$many" </dev/null >"$work/out" 2>"$work/err" &
 run=$!
 for _ in $(seq 1 100); do
   [[ -n $(ls -A "$work/tmp") ]] && break
@@ -200,7 +206,7 @@ grep -F "NOT PROCESSED (stopped by SIGTERM)" "$work/out" >/dev/null || fail "the
 for archive in "$many"/*.ZIP; do unzip -tq "$archive" >/dev/null || fail "SIGTERM left $archive damaged"; done
 [[ -z $(find "$many" -name '.*') ]] || fail "temporary files left: $(ls -A "$many")"
 no_scratch_left
-grep -F "Stopped by SIGTERM after" "$home/QEL.LOG" >/dev/null || fail "QEL.LOG: $(tail -5 "$home/QEL.LOG")"
+grep -iF "stopped by SIGTERM after" "$home/QEL.LOG" >/dev/null || fail "QEL.LOG: $(tail -5 "$home/QEL.LOG")"
 
 # QEL.CFG that cannot be used, and wrong command lines: status 64 and a
 # message; the file is neither deleted nor rewritten.

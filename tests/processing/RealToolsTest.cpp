@@ -84,19 +84,28 @@ TEST_F(RealTools, EveryArchiveStampedWithAdAndCommentScannedAndCleanedUp) {
   CHANGEDIR(fs, "C:\\FILES", error);
   ASSERT_EQ(error, 0);
 
+  // The board's key is there already: no caution before the run.
+  ASSERT_EQ(hostRun(top, "'" + std::string(QEL_TOOLS_DIR) + "/PKZIP' '-!f'").second, 0);
   device.setPatience(600);
   device.after(300).type(" ");  // the scan's closing prompt
   device.after(1).type(" ");    // the outcome's prompt
-  const int failed = startProcessing(realApp, fullScreenProcedures());
-  showOutcome(realApp, failed);
-  EXPECT_EQ(failed, 1);
+  const RunOutcome outcome = startProcessing(realApp, fullScreenProcedures());
+  showOutcome(realApp, outcome);
+  EXPECT_EQ(outcome.failedFiles, 1);
+  EXPECT_EQ(outcome.infectedFiles, 1);
 
-  // The writable archives: stamped, with the ad file and the comment, old date kept.
+  // The writable archives: stamped, with the ad file and the comment, old
+  // date kept; the infected one has had its mark withdrawn.
   const fs::path files = c / "FILES";
   for (const char* name : {"EICAR.ZIP", "FOLDERS.ZIP", "PLAIN.ZIP"}) {
     const auto [tested, status] = hostRun(files, "'" + std::string(QEL_TOOLS_DIR) + "/PKUNZIP' -t " + name);
-    EXPECT_EQ(status, 0) << name << tested;
-    EXPECT_NE(tested.find("Authentic files Verified!"), std::string::npos) << name << tested;
+    if (std::string(name) == "EICAR.ZIP") {
+      EXPECT_EQ(status, 3) << tested;
+      EXPECT_NE(tested.find("No authenticity mark"), std::string::npos) << tested;
+    } else {
+      EXPECT_EQ(status, 0) << name << tested;
+      EXPECT_NE(tested.find("Authentic files Verified!"), std::string::npos) << name << tested;
+    }
     const auto [ad, adStatus] = hostRun(
         files, std::string("python3 -c \"import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile('") + name +
                    "').read('AD.TXT'))\"");
@@ -117,17 +126,21 @@ TEST_F(RealTools, EveryArchiveStampedWithAdAndCommentScannedAndCleanedUp) {
                                     testing::cellText(frame, 18, 32, 37) == "FAILED");
   }
   EXPECT_TRUE(lockedFailed);
-  EXPECT_TRUE(frameShowing(22, " Task Completed - 1 of 4 files FAILED!"));
+  // An infection outweighs a failure on the outcome line.
+  EXPECT_TRUE(frameShowing(22, " Task Completed - 1 of 4 INFECTED!"));
 
   // The scan: EICAR found, reported and listed; nothing left behind.
   const std::string report = fileBytes(files / "VIRUS.RPT");
   EXPECT_NE(report.find("EICAR.COM  Found: "), std::string::npos) << report;
-  EXPECT_TRUE(everShown("INFECTED: EICAR.ZIP"));
+  EXPECT_NE(report.find("Archive: C:\\FILES\\EICAR.ZIP\nSCAN report "), std::string::npos) << report;
+  EXPECT_NE(report.find("Archive: C:\\FILES\\PLAIN.ZIP\nSCAN report "), std::string::npos) << report;
+  EXPECT_TRUE(everShown("INFECTED: EICAR.ZIP - mark withdrawn"));
   EXPECT_FALSE(everShown("NOT SCANNED"));
   EXPECT_FALSE(fs::exists(files / "QEL-DIR"));
   const std::string log = fileBytes(c / "BBS" / "QEL.LOG");
   EXPECT_NE(log.find("archive is read-only"), std::string::npos) << log;
-  EXPECT_NE(log.find("INFECTED: EICAR.ZIP\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("PKZIP -kw EICAR.ZIP > NUL\n  exit status 0\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("INFECTED: EICAR.ZIP - mark withdrawn\n"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "processing/ScanLog.h"
 #include "processing/VirusScan.h"
@@ -56,8 +57,16 @@ struct VirusScan : testing::ProgramFixture {
       shell.write("Scanning " + directory + "\n");
       return scanStatus.count(directory) != 0 ? scanStatus[directory] : 0;
     }
+    const std::string withdraw = "PKZIP -kw ";
+    if (line.rfind(withdraw, 0) == 0) {
+      const std::string name = line.substr(withdraw.size(), line.find(' ', withdraw.size()) - withdraw.size());
+      if (withdrawRefused.count(name) == 0) return 0;
+      shell.write("PKZIP: " + name + ": archive is read-only; not changed\n");
+      return 1;
+    }
     return 0;
   }
+  std::set<std::string> withdrawRefused;  // archives whose mark PKZIP does not take off
 
   std::vector<ScanFinding> scan(std::initializer_list<const char*> list) {
     int count = 0;
@@ -195,38 +204,57 @@ TEST_F(VirusScan, TheLogScreenWithAllWell) {
   EXPECT_EQ(attrAt(*first, 6, 1), 0x0F);
 }
 
+// The archives were stamped before the scan: each one found infected has its
+// mark withdrawn, and the line after the banner says whether that worked.
+// An archive that PKUNZIP did not unpack whole is never scanned, and
+// VIRUS.RPT names every archive before its folders' blocks.
 TEST_F(VirusScan, FindingsAreListedAfterTheBannerAndLogged) {
   dir("c/QEL");
   log = RunLog(fs, "C:\\QEL\\QEL.LOG", "2026-12-13 02:00:00", "C:\\FILES");
+  app.settings.noReport = "No";
   contents["SICK.ZIP"] = {"DOCS/EICAR.COM"};
   contents["BAD.ZIP"] = {"HALF.TXT"};  // a partial unpack
   contents["OK.ZIP"] = {"OK.TXT"};
+  contents["LOCKED.ZIP"] = {"DOCS/EICAR.COM"};
   unpackStatus["BAD.ZIP"] = 1;
   scanStatus["C:\\FILES\\QEL-DIR\\DOCS"] = 1;
-  const auto findings = scan({"SICK.ZIP", "BAD.ZIP", "OK.ZIP"});
-  ASSERT_EQ(findings.size(), 2u);
-  EXPECT_EQ(findings[0].text(), "INFECTED: SICK.ZIP");
-  EXPECT_EQ(findings[1].text(), "NOT SCANNED: BAD.ZIP - PKUNZIP: BAD.ZIP: not a ZIP archive");
-  // The partial unpack was scanned and removed all the same.
-  EXPECT_EQ(scanLines().size(), 4u);
+  withdrawRefused.insert("LOCKED.ZIP");
+  const auto findings = scan({"SICK.ZIP", "BAD.ZIP", "OK.ZIP", "LOCKED.ZIP"});
+  const std::vector<std::string> expected = {
+      "INFECTED: SICK.ZIP - mark withdrawn", "NOT SCANNED: BAD.ZIP - PKUNZIP: BAD.ZIP: not a ZIP archive",
+      "INFECTED: LOCKED.ZIP - mark NOT withdrawn: PKZIP: LOCKED.ZIP: archive is read-only; not changed"};
+  std::vector<std::string> texts;
+  for (const ScanFinding& finding : findings) texts.push_back(finding.text());
+  EXPECT_EQ(texts, expected);
+  // The partial unpack was removed unscanned; the marks go once every archive is scanned.
+  for (const std::string& line : scanLines()) EXPECT_EQ(line.find("BAD"), std::string::npos);
+  EXPECT_EQ(scanLines().size(), 5u);
+  const std::vector<std::string> lines = shell.commandLines();
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+            (std::vector<std::string>{"PKZIP -kw SICK.ZIP > NUL", "PKZIP -kw LOCKED.ZIP > NUL"}));
   EXPECT_FALSE(fs::exists(c / "FILES" / "QEL-DIR"));
 
   const int banner = rowShowing(std::string(28, ' ') + "Virus SCAN completed!");
   ASSERT_GT(banner, 0);
-  EXPECT_EQ(testing::rowText(console, banner + 2), "INFECTED: SICK.ZIP");
-  EXPECT_EQ(testing::rowText(console, banner + 3), "NOT SCANNED: BAD.ZIP - PKUNZIP: BAD.ZIP: not a ZIP archive");
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(testing::rowText(console, banner + 2 + static_cast<int>(i)), expected[i].substr(0, kColumns - 1));
   EXPECT_EQ(attrAt(console, banner + 2, 1), 0x0C);
-  EXPECT_EQ(testing::rowText(console, banner + 4), "");
-  EXPECT_EQ(testing::rowText(console, banner + 5), std::string(29, ' ') + "\xAF Press Any Key \xAE");
+  EXPECT_EQ(testing::rowText(console, banner + 5), "");
+  EXPECT_EQ(testing::rowText(console, banner + 6), std::string(29, ' ') + "\xAF Press Any Key \xAE");
 
   const std::string written = fileBytes(c / "QEL" / "QEL.LOG");
   EXPECT_NE(written.find("PKUNZIP -dq BAD.ZIP C:\\FILES\\QEL-DIR > NUL\n  exit status 1\n"
                          "    PKUNZIP: BAD.ZIP: not a ZIP archive\n"),
             std::string::npos)
       << written;
-  EXPECT_NE(written.find("INFECTED: SICK.ZIP\nNOT SCANNED: BAD.ZIP - PKUNZIP: BAD.ZIP: not a ZIP archive\n"),
-            std::string::npos)
-      << written;
+  std::string logged;
+  for (const std::string& text : expected) logged += text + "\n";
+  EXPECT_NE(written.find(logged + "Virus scan completed\n"), std::string::npos) << written;
+
+  EXPECT_EQ(fileBytes(c / "FILES" / "VIRUS.RPT"),
+            "Archive: C:\\FILES\\SICK.ZIP\nArchive: C:\\FILES\\BAD.ZIP\n"
+            "NOT SCANNED: PKUNZIP: BAD.ZIP: not a ZIP archive\n\nArchive: C:\\FILES\\OK.ZIP\n"
+            "Archive: C:\\FILES\\LOCKED.ZIP\n");
 }
 
 TEST_F(VirusScan, AScratchDirectoryThatIsAlreadyThereIsLeftUntouched) {

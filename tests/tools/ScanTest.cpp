@@ -147,6 +147,29 @@ TEST_P(ScanTest, MissingFolderGivesTwoAndOneLineWhy) {
   EXPECT_TRUE(Contains(readFile(report), "Not scanned: "));
 }
 
+// A folder on no drive of the drive map is named by its host path: control
+// bytes and bidirectional controls in its names show as '?', on screen and
+// in the report, so that a name can neither forge a line nor drive the terminal.
+TEST_P(ScanTest, HostNamesOffTheDriveMapShowNoControlBytes) {
+  sandbox.environment()["QEL_DRIVES"] = "D=/nonexistent-qel-drive";
+  const std::string evil = "EVIL\x1b[2J\nD:\\FAKE.COM  Found: nothing\xE2\x80\xAE.COM";
+  const fs::path odd = folder("odd\x1b]0;x\x07", {{evil, eicarText()}});
+  ASSERT_EQ(::mkfifo((odd / "PIPE\xC2\x9B.COM").c_str(), 0644), 0);
+  const fs::path report = sandbox.root() / "VIRUS.RPT";
+
+  const ProgramRun run = sandbox.scanFolder(odd, {"/REPORT", report.string()});
+
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  const std::string shownFolder = (sandbox.root() / "odd?]0;x?").string();
+  EXPECT_TRUE(Contains(run.out, shownFolder + "/EVIL?[2J?D:\\FAKE.COM  Found: nothing?.COM  Found: QEL.Test.EICAR"));
+  EXPECT_TRUE(Contains(run.out, shownFolder + "/PIPE?.COM  Not scanned: not a regular file\n"));
+  for (const std::string& text : {run.out, readFile(report)}) {
+    for (const char* raw : {"\x1b", "\x07", "\xC2\x9B", "\xE2\x80\xAE", "\nD:\\FAKE"})
+      EXPECT_FALSE(Contains(text, raw)) << text;
+  }
+  EXPECT_TRUE(Contains(readFile(report), "Directory: " + shownFolder + "\n"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ScanTest, ::testing::Values("daemon", "clamscan"),
                          [](const auto& info) { return info.param; });
 
@@ -174,6 +197,26 @@ TEST(ScanCommandLine, ReportThatCannotBeWrittenStillShowsTheFinding) {
   EXPECT_EQ(run.err, "SCAN: cannot write the report D:\\NOWHERE\\VIRUS.RPT: path not found\n");
 }
 
+// QEL asks before an unattended run whether real signatures are there: the
+// shipped test set alone gives 3, a set of the sysop's own 0, none 2.
+TEST(ScanCommandLine, SignaturesSaysWhetherOnlyTheTestSetIsThere) {
+  ScanSandbox sandbox;
+  const ProgramRun testSet = sandbox.scan({"/signatures"});
+  EXPECT_EQ(testSet.status, 3) << testSet.err;
+  EXPECT_EQ(testSet.out, "Signatures: ONLY QEL's EICAR test set - this is NO protection against viruses.\n");
+
+  writeFile(sandbox.root() / "own" / "board.ndb", "Board.Test:0:*:51454c2d6f776e2d74657374\n");
+  sandbox.environment()["QEL_SCAN_DATABASE"] = (sandbox.root() / "own").string();
+  const ProgramRun own = sandbox.scan({"/SIGNATURES"});
+  EXPECT_EQ(own.status, 0) << own.err;
+  EXPECT_TRUE(Contains(own.out, "Signatures: ClamAV databases in " + (sandbox.root() / "own").string() + " (board.ndb)"));
+
+  sandbox.environment()["QEL_SCAN_DATABASE"] = (sandbox.root() / "empty").string();
+  const ProgramRun none = sandbox.scan({"/SIGNATURES"});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.err.rfind("SCAN: no ClamAV signatures in ", 0), 0u) << none.err;
+}
+
 TEST(ScanCommandLine, WrongCommandLinesGiveTwoAndOneLine) {
   ScanSandbox sandbox;
   const std::string folder = sandbox.root().string();
@@ -184,6 +227,8 @@ TEST(ScanCommandLine, WrongCommandLinesGiveTwoAndOneLine) {
       {folder, "/REPORT"},
       {folder, folder},
       {folder, "/STOP-DAEMON"},
+      {"/SIGNATURES", folder},
+      {"/SIGNATURES", "/A"},
   };
   for (const auto& words : wrong) {
     const ProgramRun run = sandbox.scan(words);

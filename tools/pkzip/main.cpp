@@ -3,6 +3,7 @@
 //   PKZIP -![k]d ARCHIVE NAME...  delete members (a name may match nothing), stamp
 //   PKZIP -![k]z ARCHIVE < TEXT   set the comment from standard input, stamp
 //   PKZIP -d ARCHIVE NAME...      delete members, no stamp
+//   PKZIP -[k]w ARCHIVE           withdraw the mark: members and comment stay
 // A member name that holds blanks may come as several words (see
 // namesFromWords), as QEL passes member names straight from the listing.
 //   PKZIP -vb ARCHIVE             brief verbose listing
@@ -32,6 +33,7 @@
 #include "ziplib/Listing.h"
 #include "ziplib/MemberNames.h"
 #include "ziplib/SigningKey.h"
+#include "ziplib/Stamp.h"
 #include "ziplib/ToolError.h"
 #include "ziplib/ToolMain.h"
 #include "ziplib/ShownName.h"
@@ -45,13 +47,14 @@ using namespace qel::zip;
 
 constexpr const char* kUsage =
     "usage: PKZIP -![k]a ARCHIVE FILE... | -![k]d ARCHIVE NAME... | -![k]z ARCHIVE < TEXT"
-    " | -d ARCHIVE NAME... | -vb ARCHIVE | -!f [--page FILE] | --help | --version";
+    " | -d ARCHIVE NAME... | -[k]w ARCHIVE | -vb ARCHIVE | -!f [--page FILE] | --help | --version";
 
 // The help text, and the man page PKZIP(1), which is made from it.
 constexpr const char* kHelp = R"(Usage: PKZIP -![k]a ARCHIVE FILE...
        PKZIP -![k]d ARCHIVE NAME...
        PKZIP -![k]z ARCHIVE < TEXT
        PKZIP -d ARCHIVE NAME...
+       PKZIP -[k]w ARCHIVE
        PKZIP -vb ARCHIVE
        PKZIP -!f [--page FILE]
        PKZIP --help | --version
@@ -74,6 +77,8 @@ Commands:
   -!ka, -!kd, -!kz
            the same, keeping the archive file's date
   -d       delete the members NAME, each of which must match; no stamp
+  -w, -kw  withdraw the mark: the archive is rewritten without it, its
+           members and comment untouched (-kw keeps its date)
   -vb      list the members (length, method, size, ratio, date, time, name)
   -!f      show the board name, the key's fingerprint and the key file,
            creating the key when there is none; with --page FILE, also
@@ -258,6 +263,22 @@ int stamp(const StampOption& option, const std::vector<std::string>& args, const
   });
 }
 
+// Takes the mark off an archive that must no longer be vouched for (QEL does
+// this to an archive its scan found infected): the archive is rewritten with
+// every member byte and the comment as they are, only the mark field gone.
+// An archive without a mark is left alone.
+int withdrawMark(const std::vector<std::string>& args, const ArgPaths& paths, bool keepDate) {
+  if (args.size() != 2) throw ToolError(kUsage, kExitUsage);
+  Archive archive = Archive::open(paths.existing(args[1]), true);
+  return refusedNamingTheArchive(archive.label(), [&] {
+    if (!findMark(archive).present && !archive.localMarks()) return reportDone(args[1] + ": no mark; not changed\n");
+    UpdateRequest request;
+    request.keepDate = keepDate;
+    updateArchive(archive, request, nullptr);
+    return reportDone(args[1] + ": done; mark withdrawn\n");
+  });
+}
+
 int run(const std::vector<std::string>& args) {
   if (args.empty()) throw ToolError(kUsage, kExitUsage);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
@@ -283,6 +304,7 @@ int run(const std::vector<std::string>& args) {
       return reportDone(args[1] + ": done\n");
     });
   }
+  if (option == "-W" || option == "-KW") return withdrawMark(args, paths, option == "-KW");
   StampOption stampOption;
   if (!parseStampOption(option, stampOption)) throw ToolError(kUsage, kExitUsage);
   if (stampOption.action == 'F') {

@@ -10,7 +10,7 @@
 namespace qel::scan {
 namespace {
 
-enum class Option { NoPause, NoBreak, All, NoMem, Report, StopDaemon };
+enum class Option { NoPause, NoBreak, All, NoMem, Report, StopDaemon, Signatures };
 
 struct OptionName {
   std::string_view name;
@@ -21,6 +21,7 @@ constexpr std::array kOptions{
     OptionName{"/NOPAUSE", Option::NoPause}, OptionName{"/NOBREAK", Option::NoBreak},
     OptionName{"/A", Option::All},           OptionName{"/NOMEM", Option::NoMem},
     OptionName{"/REPORT", Option::Report},   OptionName{"/STOP-DAEMON", Option::StopDaemon},
+    OptionName{"/SIGNATURES", Option::Signatures},
 };
 
 std::optional<Option> optionNamed(const std::string& word) {
@@ -46,6 +47,7 @@ std::optional<std::string> parseCommandLine(const std::vector<std::string>& word
   command = ScanCommand{};
   bool directoryGiven = false;
   bool stopAsked = false;
+  bool signaturesAsked = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
     const std::optional<Option> option = optionNamed(word);
@@ -73,7 +75,15 @@ std::optional<std::string> parseCommandLine(const std::vector<std::string>& word
       case Option::StopDaemon:
         stopAsked = true;
         break;
+      case Option::Signatures:
+        signaturesAsked = true;
+        break;
     }
+  }
+  if (signaturesAsked) {
+    if (directoryGiven || stopAsked || words.size() != 1) return "/SIGNATURES stands alone";
+    command.action = ScanCommand::Action::Signatures;
+    return std::nullopt;
   }
   if (stopAsked) {
     if (directoryGiven) return "/STOP-DAEMON takes no directory";

@@ -1,5 +1,6 @@
 // SCAN's command line: SCAN DIR /NOPAUSE /NOBREAK [/A] [/NOMEM] [/REPORT FILE],
-// options in any order and any case, plus SCAN /STOP-DAEMON.
+// options in any order and any case, plus SCAN /STOP-DAEMON and
+// SCAN /SIGNATURES.
 #pragma once
 
 #include <optional>
@@ -9,7 +10,7 @@
 namespace qel::scan {
 
 struct ScanCommand {
-  enum class Action { Scan, StopDaemon };
+  enum class Action { Scan, StopDaemon, Signatures };
   Action action = Action::Scan;
   std::string directory;                  // as typed: a DOS or a host path
   bool allFiles = false;                  // /A

@@ -111,4 +111,26 @@ std::string describeEngine() {
   return "none: ClamAV is not installed (neither clamd nor clamscan found)";
 }
 
+// The same order as openEngine: a daemon counts as real signatures.
+bool chosenSignatures(std::string& description, bool& testOnly, std::string& why) {
+  testOnly = false;
+  if (const std::string socket = environment("QEL_SCAN_CLAMD_SOCKET"); !socket.empty()) {
+    description = "those loaded by the ClamAV daemon at " + socket;
+    return true;
+  }
+  if (environment("QEL_SCAN_DATABASE").empty()) {
+    if (const auto socket = localSocketOf(kSystemClamdConfig)) {
+      if (const ClamdClient client(*socket); client.ping()) {
+        description = "those loaded by the ClamAV daemon at " + client.socket().string();
+        return true;
+      }
+    }
+  }
+  SignatureSet signatures;
+  if (!chooseSignatures(signatures, why)) return false;
+  description = describeSignatures(signatures);
+  testOnly = signatures.testOnly;
+  return true;
+}
+
 }  // namespace qel::scan

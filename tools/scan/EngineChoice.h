@@ -26,6 +26,11 @@ std::unique_ptr<Engine> openEngine(std::ostream& progress, std::string& why);
 // nothing.
 std::string describeEngine();
 
+// Which signatures openEngine would scan with, without starting anything:
+// its description, and whether it is nothing but QEL's EICAR test set. False
+// with the reason when none can be had.
+bool chosenSignatures(std::string& description, bool& testOnly, std::string& why);
+
 // The LocalSocket named in a clamd.conf, if any.
 std::optional<std::string> localSocketOf(const std::string& clamdConfig);
 

@@ -11,6 +11,11 @@
 
 namespace qel::scan {
 
+// A host name as SCAN writes it, to the screen or the report: control
+// characters (C0, DEL, C1) and bidirectional controls become '?', so that a
+// file name can neither forge a line nor drive the terminal.
+std::string shownText(std::string_view text);
+
 class ScanPaths {
  public:
   static ScanPaths fromEnvironment() { return ScanPaths(dos::Drives::fromEnvironment()); }
@@ -24,7 +29,8 @@ class ScanPaths {
     return drives_.resolveNew(typed, host);
   }
 
-  // The DOS path of a host folder; the host path when no drive holds it.
+  // The DOS path of a host folder; the host path (see shownText) when no
+  // drive holds it.
   std::string shown(const std::filesystem::path& host) const;
   // The same for an entry of a folder already shown as folderShown.
   std::string shownEntry(const std::string& folderShown, const std::filesystem::path& host) const;

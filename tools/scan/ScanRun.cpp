@@ -112,7 +112,7 @@ int runScan(const ScanCommand& command, std::ostream& out, std::ostream& err) {
   }
 
   ScanOutcome outcome;
-  outcome.directory = command.directory;
+  outcome.directory = shownText(command.directory);
   scanFolder(command, paths, out, outcome);
   if (outcome.failure.empty()) {
     for (const auto& line : summaryLines(outcome)) out << line << "\n";
@@ -129,6 +129,19 @@ int runScan(const ScanCommand& command, std::ostream& out, std::ostream& err) {
     return outcome.findings.empty() ? 2 : 1;
   }
   return outcome.exitCode();
+}
+
+int runSignatures(std::ostream& out, std::ostream& err) {
+  constexpr int kTestSetOnly = 3;
+  std::string description;
+  bool testOnly = false;
+  std::string why;
+  if (!chosenSignatures(description, testOnly, why)) {
+    err << "SCAN: " << why << "\n";
+    return 2;
+  }
+  out << "Signatures: " << description << "\n";
+  return testOnly ? kTestSetOnly : 0;
 }
 
 int runStopDaemon(std::ostream& out, std::ostream& err) {

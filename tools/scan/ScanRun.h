@@ -11,6 +11,10 @@ namespace qel::scan {
 // the one-line reason of a failure to err. Returns the exit status.
 int runScan(const ScanCommand& command, std::ostream& out, std::ostream& err);
 
+// SCAN /SIGNATURES: which signatures a scan would use, without scanning.
+// 0 real signatures, 3 nothing but QEL's EICAR test set, 2 none usable.
+int runSignatures(std::ostream& out, std::ostream& err);
+
 // SCAN /STOP-DAEMON.
 int runStopDaemon(std::ostream& out, std::ostream& err);
 

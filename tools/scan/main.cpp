@@ -75,6 +75,9 @@ int main(int argc, char** argv) {
     std::cerr << "SCAN: " << *error << "\n";
     return 2;
   }
+  if (command.action == qel::scan::ScanCommand::Action::Signatures) {
+    return qel::scan::runSignatures(std::cout, std::cerr);
+  }
   if (command.action == qel::scan::ScanCommand::Action::StopDaemon) {
     return qel::scan::runStopDaemon(std::cout, std::cerr);
   }
