@@ -95,7 +95,7 @@ QEL.LOG, VIRUS.RPT to the program directory.
                            scan into DIR (made with mode 0700 when missing)
   --allow-test-signatures  let the EICAR test signatures count as a scan (demo)
   -h, --help               show this text
-  --version                show the version, the libraries and the tools directory
+  --version                show the version, libraries and tools directory
   --                       end of the options (for a PATH beginning with "-")
 
 Exit status of --batch:

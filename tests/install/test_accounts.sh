@@ -87,7 +87,8 @@ for block in blocks[1:]:
     lines = block.strip("\n").split("\n")
     assert lines[1].startswith("Work directory: "), block
     assert lines[-1] == "Processed 2 files, 0 FAILED", block
-    assert sum(line.startswith("PKZIP ") for line in lines) == 4, block
+    # The first run also makes the board's key (PKZIP -!f) and says so.
+    assert sum(line.startswith(("PKZIP -!a", "PKZIP -!z")) for line in lines) == 4, block
 PY
 
 # The third account reads neither.

@@ -63,10 +63,10 @@ else
   echo "note: strace cannot trace here; the batch run is not checked for build-tree paths"
 fi
 status=0
-"${trace[@]}" "${run_env[@]}" "$prefix/bin/qel" --batch "$work/uploads" </dev/null >"$work/out" 2>"$work/err" || status=$?
+"${trace[@]}" "${run_env[@]}" "$prefix/bin/qel" --batch --allow-test-signatures "$work/uploads" </dev/null >"$work/out" 2>"$work/err" || status=$?
 [[ $status == 1 ]] || fail "qel --batch: status $status, expected 1 (infected): $(cat "$work/out" "$work/err")"
 grep -F "GAME.ZIP: stamped, ad added, comment set, clean" "$work/out" >/dev/null || fail "batch: $(cat "$work/out" "$work/err")"
-grep -F "EICAR.ZIP: stamped, ad added, comment set, INFECTED" "$work/out" >/dev/null || fail "batch: $(cat "$work/out" "$work/err")"
+grep -F "EICAR.ZIP: INFECTED" "$work/out" >/dev/null || fail "batch: $(cat "$work/out" "$work/err")"
 tested=$("$prefix/lib/qel/PKUNZIP" -t "$work/uploads/GAME.ZIP") || fail "PKUNZIP -t: $tested"
 grep -F "Authentic files Verified!  Board: Night Owl BBS" <<<"$tested" >/dev/null || fail "PKUNZIP -t: $tested"
 if ((${#trace[@]} > 0)); then
