@@ -17,8 +17,13 @@ import tempfile
 import unittest
 import zlib
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True  # nothing written into the source tree
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "differential"))
 import webdriver  # noqa: E402
+import corpus  # noqa: E402  (the differential test's crafted, ordinary and mutated archives)
+import test_tamper  # noqa: E402
 
 BUILD = SOURCE = PAGE = None
 BOARD = "Café Night Owl"  # é is CP437 0x82 in the mark
@@ -521,6 +526,54 @@ class VerifierPageTest(unittest.TestCase):
             with self.subTest(what):
                 self.assertEqual(seen["state"], expected, "%s\nPKUNZIP: %s\npage: %s" % (what, words, seen))
         print("\n" + "\n".join(rows), file=sys.stderr)
+
+    def test_the_page_and_pkunzip_agree_on_the_differential_corpus(self):
+        """Every archive of tests/differential: crafted to make readers
+        disagree, ordinary ones, each as it is and after PKZIP -!d; changes
+        made after stamping; the tamper table; and seeded mutants of stamped
+        archives (QEL_PAGE_MUTANTS of them, 120 unless set)."""
+        w = self.work
+        archives = []
+
+        def put(label, data):
+            path = w.path("d%03d.zip" % len(archives))
+            write(path, data)
+            archives.append((label, path))
+            return path
+
+        def stamped(data):
+            path = w.path("stamp.zip")
+            write(path, data)
+            done = w.run([os.path.join(BUILD, "tools", "PKZIP"), "-!d", path, "QEL.PRO"])
+            return bytes(read(path)) if done.returncode == 0 else None
+
+        ordinary = corpus.ordinary()
+        for case in corpus.crafted_before_stamping() + ordinary:
+            put(case.name, case.data)
+            signed = stamped(case.data)
+            if signed is not None:
+                put(case.name + ", stamped", signed)
+        base = stamped(ordinary[0].data)
+        for name, change, _note in corpus.crafted_after_stamping():
+            put(name, change(base))
+        tamper_seed = stamped(test_tamper.seed())
+        for region, data in test_tamper.tamper_rows(tamper_seed):
+            put("tamper: " + region, data)
+        seeds = [(case.name, stamped(case.data)) for case in ordinary[:4]]
+        count = int(os.environ.get("QEL_PAGE_MUTANTS", "120"))
+        for _seed, label, data in corpus.mutants([s for s in seeds if s[1] is not None], count, seed=21):
+            put(label, data)
+
+        disagreements = []
+        for label, path in archives:
+            expected, words = w.pkunzip(path)
+            seen = self.page(path)
+            if seen["state"] != expected:
+                disagreements.append("%s: PKUNZIP %s (%s), page %s (%s)" % (
+                    label, expected, words.splitlines()[-1] if words else "", seen["state"], seen["text"]))
+        print("\n%d archives of the differential corpus, %d disagreements" % (len(archives), len(disagreements)),
+              file=sys.stderr)
+        self.assertEqual(disagreements, [])
 
     def test_the_hashes_written_for_the_page_match_pythons(self):
         self.browser.open(PAGE)
