@@ -245,6 +245,17 @@ def stub_in_front(path):
     assert done.returncode == 0, done.stderr
 
 
+def flip_stated_front(path):
+    """A byte of the front digest the mark states changed: the field's data
+    is blanked in the tail digest, and the signature covers the front digest
+    as computed, so only a check that the two are equal sees it."""
+    data = read(path)
+    first = entries(data)[0]
+    at = data.find(b"QELM", first["extra_at"])
+    data[at + 62 + data[at + 61] + 5] ^= 0x01
+    write(path, data)
+
+
 def flip_signature(path):
     """The mark's last byte (its signature's) changed."""
     data = read(path)
@@ -424,6 +435,11 @@ class VerifierPageTest(unittest.TestCase):
                 self.assertEqual(seen["state"], self.work.pkunzip(path)[0], seen)
         unsigned = self.page(self.work.zipped("plain.zip", GAME))
         self.assertEqual(unsigned["state"], "unsigned", unsigned)
+        # A byte outside the comment changed, so BROKEN. PKUNZIP -t still
+        # says Verified here: it does not compare the stated front digest
+        # with the one it computes (found by the differential mutants).
+        stated = self.page(self.tampered("stated.zip", flip_stated_front))
+        self.assertEqual(stated["state"], "broken", stated)
 
     def test_version_five_marks_made_from_the_written_format_verify_and_break_as_it_says(self):
         # Made by the helper from the format's definition, apart from PKZIP's
