@@ -5,10 +5,8 @@ install(TARGETS PKZIP PKUNZIP SCAN RUNTIME DESTINATION ${QEL_INSTALL_TOOLS_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/scan/signatures/ DESTINATION ${QEL_INSTALL_SIGNATURES_DIR})
 install(FILES ${QEL_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/qel)
-# The verifier page, once the sources have it.
-if(EXISTS ${PROJECT_SOURCE_DIR}/web/verify.html)
-  install(FILES ${PROJECT_SOURCE_DIR}/web/verify.html DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/qel)
-endif()
+# The verifier page and the mark's format, for a board to publish.
+install(FILES ${PROJECT_SOURCE_DIR}/web/verify.html ${PROJECT_SOURCE_DIR}/docs/MARK.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/qel)
 
 # The Debian package: cpack -G DEB in the build directory makes qel_VERSION_ARCH.deb.
 set(CPACK_GENERATOR DEB)

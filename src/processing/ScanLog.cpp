@@ -1,7 +1,10 @@
 // The scan's scrolling log.
 #include "processing/ScanLog.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "toolkit/screen/AnyKeyPrompt.h"
 #include "toolkit/screen/Primitives.h"
@@ -11,6 +14,25 @@ namespace qel {
 namespace {
 
 constexpr int kBlinkingLightRed = LightRed + 16;
+
+// A finding takes as many rows as it needs, so that the whole reason shows
+// as it does in QEL.LOG. Rows break at blanks and keep column 80 free, as
+// every line of the log does; a word longer than a row is cut.
+constexpr std::size_t kRowRoom = kColumns - 1;
+
+std::vector<std::string> findingRows(const std::string& text) {
+  std::vector<std::string> rows;
+  std::string_view rest = text;
+  while (rest.size() > kRowRoom) {
+    std::size_t cut = rest.rfind(' ', kRowRoom);
+    if (cut == std::string_view::npos || cut == 0) cut = kRowRoom;
+    rows.emplace_back(rest.substr(0, cut));
+    rest.remove_prefix(cut);
+    rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+  }
+  rows.emplace_back(rest);
+  return rows;
+}
 
 }  // namespace
 
@@ -60,7 +82,9 @@ void ScanLog::scanEnded(const std::vector<ScanFinding>& findings) {
   console.printLine(std::string(28, ' ') + "Virus SCAN completed!");
   DIVIDER(console);
   console.setColours(LightRed, Black);
-  for (const ScanFinding& finding : findings) console.printLine(finding.text().substr(0, kColumns - 1));
+  for (const ScanFinding& finding : findings) {
+    for (const std::string& row : findingRows(finding.text())) console.printLine(row);
+  }
   console.moveCursor(console.cursor().row, console.cursor().column, false);
   console.printLine();
   console.setColours(kBlinkingLightRed, Black);

@@ -1,6 +1,7 @@
 // The member deletion screen.
 #include "utilities/DeleteMembers.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "processing/ProgramStep.h"
@@ -13,23 +14,28 @@
 namespace qel {
 namespace {
 
-constexpr std::string_view kFailed = " FAILED";
-// The "* Deleting" line runs from column 4 to the box's inside edge.
-constexpr std::size_t kLineRoom = 79 - 4 + 1;
+constexpr std::string_view kFailed = "FAILED";
+// The "* Deleting" line is row 16; a member that PKZIP refused is marked on
+// the row below, under the start of its name, so that the mark never covers
+// any of a long name.
+constexpr int kLineRow = 16, kNameColumn = 15;
+// Blanked before each member: the rest of the box's inside.
+constexpr std::size_t kLineRoom = 79 - 6 + 1;
 
-// A member name as the line shows it: control bytes as '?', and cut with
-// "..." where it would run past the box with the archive's name and room
-// for FAILED after it.
-std::string shownName(std::string_view name, std::size_t archiveNameLength) {
+// A member name as the line shows it: control bytes as '?'.
+std::string shownName(std::string_view name) {
   std::string shown(name);
   for (char& c : shown) {
     if (static_cast<unsigned char>(c) < 32) c = '?';
   }
-  const std::size_t fixed = std::string_view("* Deleting ").size() + std::string_view(" from ").size() +
-                            archiveNameLength + kFailed.size();
-  const std::size_t room = kLineRoom > fixed + 3 ? kLineRoom - fixed : 3;
-  if (shown.size() > room) shown = shown.substr(0, room - 3) + "...";
   return shown;
+}
+
+// Prints from the cursor, but no further than column 80: a long line ends
+// there instead of running onto the next row.
+void printInRow(Console& console, std::string_view text) {
+  const int room = kColumns + 1 - console.cursor().column;
+  console.print(text.substr(0, static_cast<std::size_t>(std::max(room, 0))));
 }
 
 bool confirmed(Console& console) {
@@ -73,24 +79,27 @@ void DELETEMEMBERS(App& app, std::string_view archiveName, std::string_view arch
   // at the first one, so that a deletion that went well leaves nothing.
   std::optional<RunLog> failureLog;
   for (const std::string& name : taggedNames) {
-    // The whole rest of the line, so that no end of a longer name stays.
-    PRINTAT(console, 16, 6, White, Blue, std::string(kLineRoom - 2, ' '));
-    console.moveCursor(16, 4);
+    // The whole rest of the line and the mark below, so that nothing of the
+    // member before stays; a line that ran to column 80 covered the box's
+    // edge there, which is drawn again.
+    PRINTAT(console, kLineRow, 6, White, Blue, std::string(kLineRoom, ' '));
+    PRINTAT(console, kLineRow, kColumns, LightBlue, Blue, "\xDB");
+    PRINTAT(console, kLineRow + 1, kNameColumn, LightBlue, Blue, std::string(kFailed.size(), ' '));
+    console.moveCursor(kLineRow, 4);
     console.setColours(White + 16, Blue);
-    console.print("* Deleting ");
+    printInRow(console, "* Deleting ");
     console.setColours(LightRed, Blue);
-    console.print(shownName(name, archiveName.size()));
+    printInRow(console, shownName(name));
     console.setColours(White, Blue);
-    console.print(" from ");
+    printInRow(console, " from ");
     console.setColours(Yellow, Blue);
-    console.print(archiveName);
+    printInRow(console, archiveName);
     const std::string command = deletionCommand(archivePath, name);
     RunLog unlogged;
     const StepResult run = runProgramStep(app.shell, unlogged, command);
     if (!run.succeeded()) {
       ++failures;
-      console.setColours(LightRed, Blue);
-      console.print(kFailed);
+      PRINTAT(console, kLineRow + 1, kNameColumn, LightRed, Blue, kFailed);
       if (!failureLog) {
         failureLog.emplace(app.fs, app.programDirectory() + "QEL.LOG", localTimeStamp(), workDirectory,
                            "member deletion");

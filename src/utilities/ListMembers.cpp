@@ -57,8 +57,12 @@ void removeListing(const DosFs& fs) {
 
 std::string memberRecord(std::string_view line) {
   const std::string_view fullName = line.size() > kNameOffset ? line.substr(kNameOffset) : std::string_view();
-  const std::size_t slash = fullName.rfind('/');
-  const std::string_view baseName = slash == std::string_view::npos ? fullName : fullName.substr(slash + 1);
+  // A folder's own entry ("DOCS/", "SRC/UTIL/") is named by its folder: the
+  // part before its closing "/", after the "/" before that.
+  std::string_view named = fullName;
+  if (named.size() > 1 && named.back() == '/') named.remove_suffix(1);
+  const std::size_t slash = named.rfind('/');
+  const std::string_view baseName = slash == std::string_view::npos ? named : named.substr(slash + 1);
   std::string_view length = field(line, kLength);
   length.remove_prefix(std::min(length.find_first_not_of(' '), length.size()));
 
@@ -67,7 +71,7 @@ std::string memberRecord(std::string_view line) {
   place(record, kRecordLength, length);
   place(record, kRecordDate, field(line, kDate));
   place(record, kRecordTime, field(line, kTime));
-  if (slash != std::string_view::npos) record[kRecordFolder] = kFolderMark;
+  if (fullName.find('/') != std::string_view::npos) record[kRecordFolder] = kFolderMark;
   place(record, kRecordName, fullName);
   return record;
 }

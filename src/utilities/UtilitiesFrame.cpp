@@ -13,9 +13,6 @@ constexpr int kKeyAttribute = 28;        // light red on blue
 constexpr int kTextAttribute = 23;       // light grey on blue
 constexpr int kHighlightAttribute = 31;  // white on blue: the key's main use
 
-// Row 6 holds the directory from column 24 up to the box's inside edge.
-constexpr std::size_t kDirectoryRoom = 79 - 24 + 1;
-
 struct LegendLine {
   int row;
   std::string_view text;
@@ -78,9 +75,8 @@ void drawUtilitiesFrame(Console& console, std::string_view workDirectory) {
   PRINTAT(console, 4, 0, DarkGrey, Black, shades + std::string(18, ' ') + shades);
   PRINTAT(console, 4, 0, White, Black, "Utilities Menu");
   PRINTAT(console, 6, 3, White, Black, " Current Directory: ");
-  std::string shown(workDirectory);
-  if (shown.size() > kDirectoryRoom) shown = "..." + shown.substr(shown.size() - (kDirectoryRoom - 3));
-  PRINTAT(console, 6, 24, Yellow, Blue, shown);
+  // As it is: a long directory runs on over the box's edge.
+  PRINTAT(console, 6, 24, Yellow, Blue, workDirectory);
   PRINTAT(console, 7, 2, Black, Blue, std::string(78, '\xCD'));
 }
 

@@ -10,8 +10,9 @@ namespace qel {
 
 // White on black cleared, the title bar, the box of rows 5-23, the shaded
 // ornament with "Utilities Menu" on row 4, " Current Directory: " with the
-// work directory on row 6 and the double line on row 7. A directory too long
-// for row 6 shows its last part after "...", never running over the box.
+// work directory on row 6 and the double line on row 7. The directory is
+// printed whole from column 24 (57 characters reach column 80; a longer one
+// runs on at the start of row 7, which the double line then mostly covers).
 void drawUtilitiesFrame(Console& console, std::string_view workDirectory);
 
 // The keys of the archive list, from column 8; descriptions from column 22.

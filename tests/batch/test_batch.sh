@@ -208,16 +208,25 @@ for archive in "$many"/*.ZIP; do unzip -tq "$archive" >/dev/null || fail "SIGTER
 no_scratch_left
 grep -iF "stopped by SIGTERM after" "$home/QEL.LOG" >/dev/null || fail "QEL.LOG: $(tail -5 "$home/QEL.LOG")"
 
+# A missing comment file: a warning that names it by its host path.
+mv "$home/COMMENT.TXT" "$work/COMMENT.TXT"
+batch --no-scan "$upload"
+grep -Fx "qel: ZIP comment file $home/COMMENT.TXT not found: comments are cleared this run" <<<"$err" >/dev/null ||
+  fail "no comment file: $err"
+mv "$work/COMMENT.TXT" "$home/COMMENT.TXT"
+
 # QEL.CFG that cannot be used, and wrong command lines: status 64 and a
 # message; the file is neither deleted nor rewritten.
 printf '"2.0","Yes"\r\n' >"$home/QEL.CFG"
 batch "$upload"
 [[ $status == 64 ]] || fail "old QEL.CFG: status $status"
-grep -F "is not a QEL 3.0 configuration" <<<"$err" >/dev/null || fail "old QEL.CFG: $err"
+# Files of the program directory by their host paths, not DOS aliases.
+grep -F "qel: $home/QEL.CFG is not a QEL 3.0 configuration" <<<"$err" >/dev/null || fail "old QEL.CFG: $err"
 [[ $(cat "$home/QEL.CFG") == $'"2.0","Yes"\r' ]] || fail "QEL.CFG was changed"
 rm "$home/QEL.CFG"
 batch "$upload"
-[[ $status == 64 && $err == *"QEL.CFG not found"* ]] || fail "no QEL.CFG: $status $err"
+[[ $status == 64 && $err == "qel: $home/QEL.CFG not found; run qel on a terminal to make one" ]] ||
+  fail "no QEL.CFG: $status $err"
 for line in "--batch" "--batch --frobnicate $upload" "--json $upload"; do
   status=0
   # shellcheck disable=SC2086

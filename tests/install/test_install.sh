@@ -13,13 +13,9 @@ cd "$work"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "cmake --install: $(cat "$work/install.log")"
 for file in bin/qel lib/qel/PKZIP lib/qel/PKUNZIP lib/qel/SCAN share/qel/signatures/qel-test.ndb \
   share/man/man1/qel.1 share/man/man1/PKZIP.1 share/man/man1/PKUNZIP.1 share/man/man1/SCAN.1 \
-  share/doc/qel/README.md; do
+  share/doc/qel/README.md share/doc/qel/verify.html share/doc/qel/MARK.md; do
   [[ -f $prefix/$file ]] || fail "not installed: $file (installed: $(cd "$prefix" && find . -type f))"
 done
-source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
-if [[ -f $source_dir/web/verify.html ]]; then
-  [[ -f $prefix/share/doc/qel/verify.html ]] || fail "web/verify.html not installed"
-fi
 
 # --version of each: QEL's version, and what each one uses.
 version=$("$prefix/bin/qel" --version) || fail "qel --version"

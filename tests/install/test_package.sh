@@ -20,11 +20,11 @@ dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' | grep -v '/$' | sort >
 for file in /usr/bin/qel /usr/lib/qel/PKZIP /usr/lib/qel/PKUNZIP /usr/lib/qel/SCAN \
   /usr/share/qel/signatures/qel-test.ndb /usr/share/qel/signatures/qel-test.hdb /usr/share/qel/signatures/qel-test.hsb \
   /usr/share/man/man1/qel.1 /usr/share/man/man1/PKZIP.1 /usr/share/man/man1/PKUNZIP.1 /usr/share/man/man1/SCAN.1 \
-  /usr/share/doc/qel/README.md; do
+  /usr/share/doc/qel/README.md /usr/share/doc/qel/verify.html /usr/share/doc/qel/MARK.md; do
   grep -Fx "$file" "$work/files" >/dev/null || fail "$file not in the package: $(cat "$work/files")"
 done
 # Nothing else: no test program, probe, benchmark, library or build file.
-if grep -vE '^/usr/(bin/qel|lib/qel/(PKZIP|PKUNZIP|SCAN)|share/qel/signatures/qel-test\.[a-z]+|share/man/man1/(qel|PKZIP|PKUNZIP|SCAN)\.1|share/doc/qel/(README\.md|LICENSE|verify\.html))$' \
+if grep -vE '^/usr/(bin/qel|lib/qel/(PKZIP|PKUNZIP|SCAN)|share/qel/signatures/qel-test\.[a-z]+|share/man/man1/(qel|PKZIP|PKUNZIP|SCAN)\.1|share/doc/qel/(README\.md|LICENSE|verify\.html|MARK\.md))$' \
   "$work/files" >"$work/extra"; then
   fail "the package holds more: $(cat "$work/extra")"
 fi

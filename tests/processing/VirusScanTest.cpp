@@ -35,6 +35,7 @@ struct VirusScan : testing::ProgramFixture {
   // SCAN says and returns for each directory.
   std::map<std::string, std::vector<std::string>> contents;
   std::map<std::string, int> unpackStatus;
+  std::map<std::string, std::string> unpackMessage;  // instead of "not a ZIP archive"
   std::map<std::string, int> scanStatus;
   // Directories SCAN saw, each with its subdirectories at that moment.
   std::vector<std::pair<std::string, int>> scannedWithSubdirectories;
@@ -44,7 +45,8 @@ struct VirusScan : testing::ProgramFixture {
     if (line.rfind(unpack, 0) == 0) {
       const std::string name = line.substr(unpack.size(), line.find(' ', unpack.size()) - unpack.size());
       for (const std::string& member : contents[name]) file("c/FILES/QEL-DIR/" + member, "data of " + member);
-      if (unpackStatus.count(name) != 0) shell.write("PKUNZIP: " + name + ": not a ZIP archive\n");
+      if (unpackStatus.count(name) != 0)
+        shell.write(unpackMessage.count(name) != 0 ? unpackMessage[name] : "PKUNZIP: " + name + ": not a ZIP archive\n");
       return unpackStatus.count(name) != 0 ? unpackStatus[name] : 0;
     }
     if (line.rfind("SCAN ", 0) == 0) {
@@ -236,11 +238,15 @@ TEST_F(VirusScan, FindingsAreListedAfterTheBannerAndLogged) {
 
   const int banner = rowShowing(std::string(28, ' ') + "Virus SCAN completed!");
   ASSERT_GT(banner, 0);
-  for (std::size_t i = 0; i < expected.size(); ++i)
-    EXPECT_EQ(testing::rowText(console, banner + 2 + static_cast<int>(i)), expected[i].substr(0, kColumns - 1));
+  // A finding longer than a row goes on over the next, broken at a blank.
+  const std::vector<std::string> rows = {expected[0], expected[1],
+                                         "INFECTED: LOCKED.ZIP - mark NOT withdrawn: PKZIP: LOCKED.ZIP: archive is",
+                                         "read-only; not changed"};
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(testing::rowText(console, banner + 2 + static_cast<int>(i)), rows[i]);
   EXPECT_EQ(attrAt(console, banner + 2, 1), 0x0C);
-  EXPECT_EQ(testing::rowText(console, banner + 5), "");
-  EXPECT_EQ(testing::rowText(console, banner + 6), std::string(29, ' ') + "\xAF Press Any Key \xAE");
+  EXPECT_EQ(testing::rowText(console, banner + 6), "");
+  EXPECT_EQ(testing::rowText(console, banner + 7), std::string(29, ' ') + "\xAF Press Any Key \xAE");
 
   const std::string written = fileBytes(c / "QEL" / "QEL.LOG");
   EXPECT_NE(written.find("PKUNZIP -dq BAD.ZIP C:\\FILES\\QEL-DIR > NUL\n  exit status 1\n"
@@ -255,6 +261,32 @@ TEST_F(VirusScan, FindingsAreListedAfterTheBannerAndLogged) {
             "Archive: C:\\FILES\\SICK.ZIP\nArchive: C:\\FILES\\BAD.ZIP\n"
             "NOT SCANNED: PKUNZIP: BAD.ZIP: not a ZIP archive\n\nArchive: C:\\FILES\\OK.ZIP\n"
             "Archive: C:\\FILES\\LOCKED.ZIP\n");
+}
+
+// A reason longer than a row is not cut: the finding goes on over the rows
+// it needs, broken at blanks, as whole as QEL.LOG has it.
+TEST_F(VirusScan, ALongNotScannedLineWrapsOverTheRowsItNeeds) {
+  contents["MANUALS.ZIP"] = {};
+  unpackStatus["MANUALS.ZIP"] = 1;
+  unpackMessage["MANUALS.ZIP"] =
+      "PKUNZIP: MANUALS.ZIP: DOCS/GUIDES/THE-COMPLETE-USER-MANUAL-FOR-EVERY-LEVEL.TXT is encrypted; "
+      "nothing unpacked, and the other members of the archive were left alone as well\n";
+  const auto findings = scan({"MANUALS.ZIP"});
+  ASSERT_EQ(findings.size(), 1u);
+  const int banner = rowShowing(std::string(28, ' ') + "Virus SCAN completed!");
+  ASSERT_GT(banner, 0);
+  const std::vector<std::string> expected = {
+      "NOT SCANNED: MANUALS.ZIP - PKUNZIP: MANUALS.ZIP:",
+      "DOCS/GUIDES/THE-COMPLETE-USER-MANUAL-FOR-EVERY-LEVEL.TXT is encrypted; nothing",
+      "unpacked, and the other members of the archive were left alone as well",
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const int row = banner + 2 + static_cast<int>(i);
+    EXPECT_EQ(testing::rowText(console, row), expected[i]) << "row " << row;
+    EXPECT_EQ(attrAt(console, row, 1), 0x0C) << "row " << row;
+  }
+  EXPECT_EQ(testing::rowText(console, banner + 5), "");
+  EXPECT_EQ(testing::rowText(console, banner + 6), std::string(29, ' ') + "\xAF Press Any Key \xAE");
 }
 
 TEST_F(VirusScan, AScratchDirectoryThatIsAlreadyThereIsLeftUntouched) {

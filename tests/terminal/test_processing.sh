@@ -14,8 +14,8 @@ qel="$build/qel"
 "$here/../../scripts/make-demo" "$work/demo"
 home="$work/demo/home"
 files="$work/demo/files"
-# Comment on, scan on with a report, sound off, ad on, old date kept, delay on.
-printf '"3.0","Yes","COMMENT.TXT","Yes","No","No","No","No","Yes","BBSAD.TXT","Yes","Yes"\r\n' >"$home/QEL.CFG"
+# Comment on, scan on with a report, sound on, ad on, old date kept, delay on.
+printf '"3.0","Yes","COMMENT.TXT","Yes","No","No","No","Yes","Yes","BBSAD.TXT","Yes","Yes"\r\n' >"$home/QEL.CFG"
 python3 - "$files/DAMAGED.ZIP" <<'EOF'
 import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as archive:
@@ -31,6 +31,8 @@ start_pane tmux-256color env -u QEL_BOARD_NAME QEL_HOME="$home" QEL_SIGNING_KEY=
 
 wait_for "Awaiting Command"
 row_text 8 | grep -F "Total files found = 6" >/dev/null || fail "row 8: $(row_text 8)"
+# What QEL sends to the terminal from here on, for its bells.
+tm pipe-pane -t qel -O "cat >>$work/bytes"
 keys 1
 
 # The board's identity before the first stamp: the key made now, with its
@@ -56,6 +58,7 @@ expect_cell 18 32 "C fg=9 bg=4"
 # The scan log.
 wait_for "Performing virus SCAN on 6 .ZIP files....." 30
 wait_for "Virus SCAN completed!" 180
+wait_for "Press Any Key" 10
 screen_text | grep -Fx "INFECTED: EICARTST.ZIP - mark withdrawn" >/dev/null || fail "no finding listed"
 screen_text | grep -F "NOT SCANNED: DAMAGED.ZIP - PKUNZIP: " >/dev/null || fail "the damaged archive is not named"
 [[ $(screen_text | grep -c "NOT SCANNED") == 1 ]] || fail "another archive was not scanned"
@@ -72,6 +75,14 @@ row_text 8 | grep -F "Total files found = 6" >/dev/null || fail "row 8 after the
 keys x
 wait_for EXITED=0
 expect_terminal_restored
+
+# Every signal one bell, none merged or lost: 2 for the caution (its two
+# beeps), 12 in the run (each archive's start and its comment step), 1
+# before the scan, 7 in the scan log (one per archive and the closing
+# prompt) and 1 with the outcome.
+sleep 0.3
+bells=$(python3 -c "import sys; print(open(sys.argv[1], 'rb').read().count(b'\a'))" "$work/bytes")
+[[ $bells == 23 ]] || fail "$bells bells, expected 23"
 
 # What the run left: marked archives with the ad, the EICAR one without its
 # mark, the log, the report naming each archive.

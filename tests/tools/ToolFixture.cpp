@@ -79,7 +79,7 @@ std::string ToolFixture::members(const std::string& archive) const {
 
 std::pair<int, std::string> ToolFixture::verdict(const std::string& archive) const {
   const RunResult tested = pkunzip({"-t", archive});
-  std::string text = tested.out;
+  std::string text = tested.out + tested.err;  // a refused archive is told on standard error
   while (!text.empty() && text.back() == '\n') text.pop_back();
   const auto lastBreak = text.rfind('\n');
   return {tested.status, lastBreak == std::string::npos ? text : text.substr(lastBreak + 1)};

@@ -25,7 +25,8 @@ class ToolFixture : public ::testing::Test {
   // One line per member from Python: name, size, CRC, date and time, and
   // digests of the contents and of the stored (compressed) bytes.
   std::string members(const std::string& archive) const;
-  // PKUNZIP -t's verdict: its exit status and last line.
+  // PKUNZIP -t's verdict: its exit status and last line (of standard error
+  // when it refused the archive).
   std::pair<int, std::string> verdict(const std::string& archive) const;
 
   // The scratch directory is drive C:, so the work directory is C:\WORK.

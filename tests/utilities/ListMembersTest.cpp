@@ -46,6 +46,10 @@ TEST(ListMembers, RecordsAreCutAtTheirColumns) {
       {"seven digits of length", memberLine("1234567", "BIG.DAT"), "BIG.DAT       1234567  03-15-93  12:00 BIG.DAT"},
       {"blanks and a trailing blank kept in the name", memberLine("1", "My Docs/a b.txt "),
        "a b.txt       1        03-15-93  12:00\x04My Docs/a b.txt "},
+      // A folder's own entry shows by its folder name with the diamond.
+      {"a folder entry", memberLine("0", "DOCS/"), "DOCS          0        03-15-93  12:00\x04" "DOCS/"},
+      {"a folder entry in a folder", memberLine("0", "SRC/UTIL/"),
+       "UTIL          0        03-15-93  12:00\x04" "SRC/UTIL/"},
       {"a closing line: no name, a length of hyphens", " ------         -------",
        std::string(14, ' ') + "------" + std::string(19, ' ')},
   };

@@ -97,8 +97,9 @@ TEST_F(UtilitiesFlow, AFailedDeletionIsMarkedLoggedAndTheOthersAreTried) {
   const Cells* done = frameShowing(18, "Done!");
   ASSERT_TRUE(done);
   EXPECT_EQ(testing::rowText(console, 16), "");  // wiped by the archive list's frame since
-  EXPECT_EQ(cellText(*done, 16, 1, 42), "\xDB  * Deleting a b.txt from GAME.ZIP FAILED");
-  EXPECT_EQ(testing::attrAt(*done, 16, 38), 0x1C);
+  EXPECT_EQ(cellText(*done, 16, 1, 35), "\xDB  * Deleting a b.txt from GAME.ZIP");
+  EXPECT_EQ(cellText(*done, 17, 15, 20), "FAILED");
+  EXPECT_EQ(testing::attrAt(*done, 17, 15), 0x1C);
   EXPECT_EQ(cellText(*done, 20, 6, 64), "2 of 3 could not be deleted; PKZIP's reasons are in QEL.LOG");
   // PKZIP's message went to the log, not onto the frame.
   for (const Cells& frame : device.frames) {

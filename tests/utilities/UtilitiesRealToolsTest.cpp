@@ -168,7 +168,8 @@ TEST_F(UtilitiesRealTools, TheLastMemberIsRefusedAndShownAsFailed) {
     if (cellText(frame, 18, 6, 10) == "Done!") done = &frame;
   }
   ASSERT_TRUE(done);
-  EXPECT_EQ(cellText(*done, 16, 4, 43), "* Deleting ONLY.TXT from LONE.ZIP FAILED");
+  EXPECT_EQ(cellText(*done, 16, 4, 36), "* Deleting ONLY.TXT from LONE.ZIP");
+  EXPECT_EQ(cellText(*done, 17, 15, 20), "FAILED");
   // PKZIP's refusal went to the log only: no frame ever showed it.
   for (const Cells& frame : device.frames) {
     for (int row = 1; row <= kRows; ++row) ASSERT_EQ(cellText(frame, row).find("PKZIP:"), std::string::npos) << row;

@@ -7,6 +7,7 @@
 #include "UtilitiesFixture.h"
 #include "toolkit/screen/Primitives.h"
 #include "utilities/ListMembers.h"
+#include "utilities/UtilitiesFrame.h"
 
 namespace qel {
 namespace {
@@ -198,6 +199,76 @@ TEST_F(UtilitiesScreens, DeletionScreenAtEachState) {
   finished.put(18, 6, "Done!", 0x1F);
   EXPECT_TRUE(sameCells(*done, finished.cells));
   EXPECT_EQ(deletions().size(), 3u);
+}
+
+// The work directory as it is: 57 characters reach column 80 over the box's
+// edge; a longer one runs on at row 7, whose double line covers it from
+// column 2.
+TEST(UtilitiesFrame, TheWorkDirectoryIsPrintedWhole) {
+  for (const std::size_t length : {std::size_t{57}, std::size_t{63}}) {
+    std::string directory = "C:\\BBS\\FILES\\";
+    for (char letter = 'A'; directory.size() < length; letter = letter == 'Z' ? 'A' : static_cast<char>(letter + 1))
+      directory += letter;
+    ScriptDevice device;
+    Console console(device);
+    drawUtilitiesFrame(console, directory);
+    Expected expected;
+    expected.put(6, 24, directory.substr(0, 57), 0x1E);
+    if (length > 57) expected.put(7, 1, directory.substr(57, 1), 0x1E);
+    EXPECT_TRUE(sameCells(console.cells(), expected.cells)) << length;
+  }
+}
+
+// Long member names on the deletion line: the full name from column 15, the
+// line ending at column 80 (never on the next row); a member PKZIP refused
+// is marked under the start of its name, hiding nothing of it.
+struct LongNames : testing::UtilitiesFixture {
+  const std::string sixty = "docs/" + std::string(51, 'n') + ".txt";        // 60 characters
+  const std::string seventy = "docs/" + std::string(60, 'm') + "X.doc";     // 70 characters
+  LongNames() {
+    members = {"README.TXT", sixty, seventy};
+    deleteStatus[seventy] = 1;
+    later("\r");
+    laterExtended(kDown);
+    later(" ");
+    laterExtended(kDown);
+    later(" \x1bY");
+    device.after(2).type("\x1b");
+    runMenu();
+  }
+  Expected deleting(const std::string& name) const {
+    Expected expected;
+    expected.put(9, 6, "Deleting internal files", 0x1C);
+    expected.put(10, 6, std::string(23, '\xC4'), 0x1F);
+    expected.put(12, 5, " 2", 0x1C);
+    expected.put(12, 7, " file(s) tagged for deletion from ", 0x1F);
+    expected.put(12, 41, "GAME.ZIP", 0x1E);
+    expected.put(14, 6, "Confirm [Y/n]:" + std::string(9, ' '), 0x1F);
+    expected.put(14, 21, "Yes", 0x1C);
+    expected.put(16, 6, std::string(74, ' '), 0x1F);
+    expected.put(16, 4, "* Deleting ", 0x9F);
+    const std::string line = name + " from GAME.ZIP";
+    const std::size_t room = 80 - 15 + 1;
+    expected.put(16, 15, line.substr(0, std::min(name.size(), room)), 0x1C);
+    if (name.size() < room) expected.put(16, 15 + static_cast<int>(name.size()), line.substr(name.size(), room - name.size()), 0x1F);
+    return expected;
+  }
+};
+
+TEST_F(LongNames, TheDeletionLineShowsTheFullNameToColumn80) {
+  ASSERT_EQ(screensAtRuns.size(), 3u);
+  EXPECT_TRUE(sameCells(screensAtRuns[1], deleting(sixty).cells));
+  EXPECT_EQ(cellText(screensAtRuns[1], 16, 15, 80), sixty + " from ");
+  EXPECT_TRUE(sameCells(screensAtRuns[2], deleting(seventy).cells));
+  EXPECT_EQ(cellText(screensAtRuns[2], 16, 15, 80), seventy.substr(0, 66));
+
+  const Cells* done = frameShowing(18, "Done!");
+  ASSERT_TRUE(done);
+  Expected finished = deleting(seventy);
+  finished.put(17, 15, "FAILED", 0x1C);
+  finished.put(18, 6, "Done!", 0x1F);
+  finished.put(20, 6, "1 of 2 could not be deleted; PKZIP's reasons are in QEL.LOG", 0x1E);
+  EXPECT_TRUE(sameCells(*done, finished.cells));
 }
 
 }  // namespace

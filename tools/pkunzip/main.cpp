@@ -3,17 +3,22 @@
 //   PKUNZIP -cm ARCHIVE MEMBER  show a member's text (paged on a terminal)
 //   PKUNZIP -t ARCHIVE          test every member and the authenticity mark
 // Exit status: 0 success, 1 failure, 2 usage, 3 no mark (-t), 4 broken mark.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "toolkit/dos/Cp437.h"
 #include "toolkit/dos/DosText.h"
+#include "toolkit/host/UniqueFd.h"
 #include "zip/tool/ArgPaths.h"
 #include "zip/archive/Archive.h"
 #include "zip/archive/MemberNames.h"
@@ -40,8 +45,9 @@ constexpr const char* kHelp = R"(Usage: PKUNZIP -dq ARCHIVE DIR
 
 PKUNZIP is the extractor that QEL ships. It reads ordinary ZIP archives
 (ZIP64 and streamed ones too) and checks the authenticity mark that PKZIP
-stamps. ARCHIVE and DIR are DOS paths (through the drive map of QEL_DRIVES)
-or host paths; a MEMBER is its full name in any case, and a name with
+stamps. ARCHIVE and DIR are host paths (a name that matches an existing
+file exactly is that file) or DOS paths (through the drive map of
+QEL_DRIVES, any case, aliases understood); a MEMBER is its full name in any case, and a name with
 blanks may be given as it is listed, without quotes.
 
 Commands:
@@ -85,9 +91,34 @@ std::string signedDate(std::int64_t seconds) {
   return text;
 }
 
+// Whether a regular file begins with a ZIP local header.
+bool beginsLikeZip(const std::filesystem::path& host) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(host, error)) return false;  // a FIFO would block the open
+  char start[4] = {};
+  std::ifstream in(host, std::ios::binary);
+  return in.read(start, sizeof start) && std::string_view(start, sizeof start) == "PK\x03\x04";
+}
+
+// A file that begins like a ZIP archive but whose directory cannot be found
+// is damaged, most often cut short (an upload that broke off, a full disk):
+// that says more than "not a ZIP".
+Archive openArchive(const ArgPaths& paths, const std::string& argument) {
+  const std::filesystem::path host = paths.existing(argument);
+  try {
+    return Archive::open(host, false);
+  } catch (const ToolError& error) {
+    const std::string message = error.what();
+    constexpr std::string_view kNotZip = ": not a ZIP archive";
+    if (!message.ends_with(kNotZip) || !beginsLikeZip(host)) throw;
+    throw ToolError(message.substr(0, message.size() - kNotZip.size()) +
+                    ": damaged ZIP archive: its directory cannot be found (cut short?)");
+  }
+}
+
 int unpack(const std::vector<std::string>& args, const ArgPaths& paths) {
   if (args.size() != 3) throw ToolError(kUsage, kExitUsage);
-  const Archive archive = Archive::open(paths.existing(args[1]), false);
+  const Archive archive = openArchive(paths, args[1]);
   const FoundMark mark = findMark(archive);
   const std::vector<MemberFacts> facts = unpackAll(archive, paths.fresh(args[2]), hashVersionOf(mark.field));
   const MarkReport report = judgeMark(archive, mark, facts);
@@ -98,15 +129,32 @@ int unpack(const std::vector<std::string>& args, const ArgPaths& paths) {
   return 0;
 }
 
+// An archive that cannot be read whole is damaged; when it holds a mark, the
+// mark no longer stands for it either.
+Archive openForTest(const ArgPaths& paths, const std::string& argument) {
+  const std::filesystem::path path = paths.existing(argument);
+  try {
+    return openArchive(paths, argument);
+  } catch (const ToolError& error) {
+    if (error.status() == kExitMarkBroken) throw;
+    const qel::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat status {};
+    if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        !tailHoldsMark(fd.get(), static_cast<std::uint64_t>(status.st_size)))
+      throw;
+    throw ToolError(std::string(error.what()) + "; its authenticity mark is BROKEN", kExitMarkBroken);
+  }
+}
+
 int test(const std::vector<std::string>& args, const ArgPaths& paths) {
   if (args.size() != 2) throw ToolError(kUsage, kExitUsage);
-  const Archive archive = Archive::open(paths.existing(args[1]), false);
+  const Archive archive = openForTest(paths, args[1]);
   std::string text = "Testing " + archive.label() + "\n";
   // The mark is found first: its version says how the contents are hashed.
   const FoundMark mark = findMark(archive);
   const int hashVersion = hashVersionOf(mark.field);
   std::vector<MemberFacts> facts;
-  int damaged = 0;
+  int damaged = 0, encrypted = 0;
   for (const Member& member : archive.members()) {
     try {
       facts.push_back(factsOf(archive, member, hashVersion));
@@ -114,12 +162,18 @@ int test(const std::vector<std::string>& args, const ArgPaths& paths) {
     } catch (const ToolError& error) {
       if (error.status() == kExitMarkBroken) throw;  // read differently elsewhere: refused whole
       text += "  " + std::string(error.what()) + "\n";
-      ++damaged;
+      ++(member.encrypted ? encrypted : damaged);
     }
   }
   writeOut(text);
-  if (damaged > 0) {
-    writeOut(std::to_string(damaged) + " damaged member(s); authenticity not checked\n");
+  if (damaged > 0 || encrypted > 0) {
+    // An encrypted member cannot be tested without its password: it is not
+    // damaged, and is not counted so.
+    std::string verdict;
+    if (damaged > 0) verdict = std::to_string(damaged) + " damaged member(s)";
+    if (encrypted > 0)
+      verdict += (verdict.empty() ? "" : ", ") + std::to_string(encrypted) + " encrypted member(s) not tested";
+    writeOut(verdict + "; authenticity not checked\n");
     return kExitFailure;
   }
   const MarkReport report = judgeMark(archive, mark, facts);
@@ -145,7 +199,7 @@ int test(const std::vector<std::string>& args, const ArgPaths& paths) {
 // several words.
 int show(const std::vector<std::string>& args, const ArgPaths& paths) {
   if (args.size() < 3) throw ToolError(kUsage, kExitUsage);
-  const Archive archive = Archive::open(paths.existing(args[1]), false);
+  const Archive archive = openArchive(paths, args[1]);
   const std::vector<Member> members = archive.members();
   const std::vector<std::string> names = namesFromWords({args.begin() + 2, args.end()}, members);
   const Member* found = nullptr;

@@ -8,8 +8,10 @@
 // namesFromWords), as QEL passes member names straight from the listing.
 //   PKZIP -vb ARCHIVE             brief verbose listing
 //   PKZIP -!f                     show this board's key fingerprint and name
+//   PKZIP -!f --page FILE         the same, and write the board's verifier page
 // "k" keeps the archive's date. Nothing asks a question; any failure leaves
 // the archive as it was, says why in one line and exits non-zero.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +23,9 @@
 
 #include "toolkit/dos/Cp437.h"
 #include "toolkit/dos/DosText.h"
+#include "pkzip/BoardPage.h"
+#include "toolkit/host/UniqueFd.h"
+#include "toolkit/host/WriteAll.h"
 #include "zip/tool/ArgPaths.h"
 #include "zip/archive/Archive.h"
 #include "zip/update/CommentInPlace.h"
@@ -42,7 +47,7 @@ using namespace qel::zip;
 
 constexpr const char* kUsage =
     "usage: PKZIP -![k]a ARCHIVE FILE... | -![k]d ARCHIVE NAME... | -![k]z ARCHIVE < TEXT"
-    " | -d ARCHIVE NAME... | -[k]w ARCHIVE | -vb ARCHIVE | -!f | --help | --version";
+    " | -d ARCHIVE NAME... | -[k]w ARCHIVE | -vb ARCHIVE | -!f [--page FILE] | --help | --version";
 
 // The help text, and the man page PKZIP(1), which is made from it.
 constexpr const char* kHelp = R"(Usage: PKZIP -![k]a ARCHIVE FILE...
@@ -51,7 +56,7 @@ constexpr const char* kHelp = R"(Usage: PKZIP -![k]a ARCHIVE FILE...
        PKZIP -d ARCHIVE NAME...
        PKZIP -[k]w ARCHIVE
        PKZIP -vb ARCHIVE
-       PKZIP -!f
+       PKZIP -!f [--page FILE]
        PKZIP --help | --version
 
 PKZIP is the archiver that QEL ships. It works on ordinary ZIP archives,
@@ -59,8 +64,9 @@ which any ZIP tool reads, and stamps them with the board's authenticity
 mark, signed with the board's key. Every change is written to a temporary
 file that replaces the archive in one step: a failure leaves the archive as
 it was, says why in one line and exits non-zero. Nothing asks a question.
-ARCHIVE and FILE are DOS paths (through the drive map of QEL_DRIVES) or
-host paths. A member NAME is its full name in any case; a name with blanks
+ARCHIVE and FILE are host paths (a name that matches an existing file
+exactly is that file) or DOS paths (through the drive map of QEL_DRIVES,
+any case, aliases understood). A member NAME is its full name in any case; a name with blanks
 may be given as it is listed, without quotes.
 
 Commands:
@@ -76,7 +82,9 @@ Commands:
            members and comment untouched (-kw keeps its date)
   -vb      list the members (length, method, size, ratio, date, time, name)
   -!f      show the board name, the key's fingerprint and the key file,
-           creating the key when there is none
+           creating the key when there is none; with --page FILE, also
+           write the board's own verifier page to FILE, to publish beside
+           the fingerprint (it checks marks in a browser; see MARK.md)
   --help     show this text
   --version  show the version and the libraries in use
 
@@ -190,12 +198,21 @@ std::string fingerprintLine(Stamper& stamper) {
   return qel::cp437::toUtf8(stamper.boardName()) + " (" + fingerprintOf(stamper.key().publicKey()) + ")";
 }
 
-int showFingerprint() {
+// With a page file, also writes the verifier page with this board built in,
+// for the sysop to publish beside the fingerprint.
+int showFingerprint(const std::optional<std::filesystem::path>& page) {
   const KeySettings settings = KeySettings::fromEnvironment();
   const SigningKey key = SigningKey::loadOrCreate(settings.keyFile, std::cerr);
   settings.warnWithoutBoardName(std::cerr);
-  writeOut("Board:       " + qel::cp437::toUtf8(settings.boardName) + "\n" +
-           "Fingerprint: " + fingerprintOf(key.publicKey()) + "\n" + "Key file:    " + settings.keyFile.string() + "\n");
+  std::string text = "Board:       " + qel::cp437::toUtf8(settings.boardName) + "\n" +
+                     "Fingerprint: " + fingerprintOf(key.publicKey()) + "\n" + "Key file:    " + settings.keyFile.string() + "\n";
+  if (page) {
+    qel::UniqueFd fd(::open(page->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644));
+    if (!fd || !qel::host::writeAll(fd.get(), boardPage(key.publicKey(), settings.boardName)) || ::close(fd.release()) != 0)
+      throw ToolError("cannot write the page " + page->string() + ": " + systemText(errno));
+    text += "Page:        " + page->string() + " (publish it beside the fingerprint)\n";
+  }
+  writeOut(text);
   return 0;
 }
 
@@ -292,8 +309,9 @@ int run(const std::vector<std::string>& args) {
   StampOption stampOption;
   if (!parseStampOption(option, stampOption)) throw ToolError(kUsage, kExitUsage);
   if (stampOption.action == 'F') {
+    if (args.size() == 3 && qel::dos::upper(args[1]) == "--PAGE") return showFingerprint(paths.fresh(args[2]));
     if (args.size() != 1) throw ToolError(kUsage, kExitUsage);
-    return showFingerprint();
+    return showFingerprint(std::nullopt);
   }
   return stamp(stampOption, args, paths);
 }

@@ -147,6 +147,44 @@ int Drives::resolveExisting(std::string_view path, fs::path& host) const { retur
 
 int Drives::resolveNew(std::string_view path, fs::path& host) const { return resolve(path, true, host); }
 
+namespace {
+// The entry a host path names exactly, as an absolute path whose folders
+// are resolved (the entry itself, a symbolic link included, is not); empty
+// when there is no such entry.
+fs::path exactHostEntry(std::string_view text) {
+  if (text.empty()) return {};
+  const std::string path(text);
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return {};
+  std::error_code error;
+  const fs::path full = fs::absolute(path, error);
+  if (error) return {};
+  const fs::path name = full.filename();
+  if (name.empty() || name == "." || name == "..") {
+    fs::path folder = fs::canonical(full, error);
+    return error ? fs::path() : folder;
+  }
+  const fs::path parent = fs::canonical(full.parent_path(), error);
+  return error ? fs::path() : parent / name;
+}
+}  // namespace
+
+int Drives::resolveExistingArgument(std::string_view path, fs::path& host) const {
+  if (fs::path exact = exactHostEntry(path); !exact.empty()) {
+    host = std::move(exact);
+    return 0;
+  }
+  return resolveExisting(path, host);
+}
+
+int Drives::resolveNewArgument(std::string_view path, fs::path& host) const {
+  if (fs::path exact = exactHostEntry(path); !exact.empty()) {
+    host = std::move(exact);
+    return 0;
+  }
+  return resolveNew(path, host);
+}
+
 int Drives::resolveHostPath(std::string_view text, bool forNew, fs::path& host) const {
   const fs::path path = withoutTrailingSeparator(fs::path(text));
   if (!path.has_relative_path()) {

@@ -43,6 +43,14 @@ class Drives {
   // create): every component but the last must exist; a last component that
   // matches no entry becomes that name in upper case (host paths as given).
   int resolveNew(std::string_view path, std::filesystem::path& host) const;
+  // A program's file argument: a host path that names an existing entry
+  // exactly (absolute, or relative to the working directory: "game.zip",
+  // "./My Game.zip") is that entry; only when there is none is the text read
+  // as resolveExisting() and resolveNew() read it, with DOS names, any case
+  // and aliases. So in a folder holding both game.zip and GAME.ZIP each name
+  // means its own file.
+  int resolveExistingArgument(std::string_view path, std::filesystem::path& host) const;
+  int resolveNewArgument(std::string_view path, std::filesystem::path& host) const;
   // DOS form of a host path (C:\SRV\BBS\GAME.ZIP, aliases where needed), "" when no drive holds it.
   std::string dosPathOf(const std::filesystem::path& host) const;
   // The 8.3 DOS name (upper case or alias) of a host directory entry.

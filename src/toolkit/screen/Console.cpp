@@ -150,6 +150,11 @@ void Console::tone(int hertz, double ticks) {
   device_.tone(hertz, ticks * kClockTick);
 }
 
+void Console::signal(std::span<const Tone> tones) {
+  present();
+  device_.signal(tones);
+}
+
 void Console::beep() {
   present();
   device_.beep();

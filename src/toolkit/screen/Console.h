@@ -61,6 +61,8 @@ class Console {
   void flushKeys();
 
   void tone(int hertz, double ticks);
+  // Tones (lengths in seconds) played back to back as one signal.
+  void signal(std::span<const Tone> tones);
   void beep();
   // Waits whole seconds or until a key is pressed; the key stays waiting.
   // Returns true when a key ended the pause.

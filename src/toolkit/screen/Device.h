@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,6 +34,12 @@ struct OperatorBreak : std::runtime_error {
 
 // The key text of Ctrl-C.
 inline constexpr std::string_view kCtrlC = "\x03";
+
+// One speaker tone.
+struct Tone {
+  int hertz = 0;
+  double seconds = 0;
+};
 
 // The size of the text screen a device really shows, in columns and rows.
 struct TextMode {
@@ -66,6 +73,12 @@ class Device {
 
   // A speaker tone of the given length; returns when it has finished.
   virtual void tone(int hertz, double seconds) = 0;
+
+  // Tones played back to back as one signal; returns when it has finished.
+  // A device that cannot play tones sounds the signal as one sound of its own.
+  virtual void signal(std::span<const Tone> tones) {
+    for (const Tone& played : tones) tone(played.hertz, played.seconds);
+  }
 
   // The standard short warning beep.
   virtual void beep() = 0;

@@ -1,5 +1,6 @@
 // The primitives that wait on the keyboard or sound the speaker: MARQUEE,
 // GETYESNO, KEYPEEK, KEYFLUSH and ALERTSOUND.
+#include <array>
 #include <string>
 
 #include "toolkit/screen/Primitives.h"
@@ -66,10 +67,10 @@ void GETYESNO(Console& console, std::string& answer) {
 
 void ALERTSOUND(Console& console, std::string_view sound) {
   if (sound != "Yes") return;
-  console.tone(3000, 0.5);
-  console.tone(2500, 0.8);
-  console.tone(3000, 0.5);
-  console.tone(2500, 0.8);
+  // Four tones, half and eight tenths of a clock tick: one signal.
+  static constexpr std::array<Tone, 4> kAlert = {Tone{3000, 0.5 * kClockTick}, Tone{2500, 0.8 * kClockTick},
+                                                 Tone{3000, 0.5 * kClockTick}, Tone{2500, 0.8 * kClockTick}};
+  console.signal(kAlert);
 }
 
 void KEYPEEK(Console& console, int& code, int& kind) {

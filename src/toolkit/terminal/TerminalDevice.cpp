@@ -28,9 +28,10 @@ namespace {
 // Used when TERM is unset or unknown to terminfo, in this order.
 constexpr std::array<const char*, 3> kFallbackTerminals = {"xterm-256color", "xterm", "vt100"};
 
-// The bell rings at most once within this time, so that a run of tones (the
-// two-tone signal is four) is one signal, not a rattle.
-constexpr double kBellInterval = 0.3;
+// Bells closer together than this run into one sound. A bell due sooner
+// waits for its turn instead of being lost, so every signal is heard; the
+// wait also keeps any run of bells from becoming a rattle.
+constexpr double kBellSpacing = 0.15;
 
 // Box-drawing glyphs need UTF-8 output. A non-UTF-8 locale falls back to
 // C.UTF-8, as every terminal QEL is meant for speaks UTF-8.
@@ -273,14 +274,23 @@ double TerminalDevice::secondsSinceMidnight() {
 double TerminalDevice::elapsedSeconds() { return monotonicSeconds(); }
 
 void TerminalDevice::ringBell() {
-  const double now = monotonicSeconds();
-  if (lastBell_ && now - *lastBell_ < kBellInterval) return;
-  lastBell_ = now;
+  if (lastBell_) {
+    const double due = *lastBell_ + kBellSpacing - monotonicSeconds();
+    if (due > 0) sleep(due);
+  }
+  lastBell_ = monotonicSeconds();
   ::beep();
 }
 
 void TerminalDevice::tone(int, double seconds) {
   ringBell();
+  sleep(seconds);
+}
+
+void TerminalDevice::signal(std::span<const Tone> tones) {
+  ringBell();
+  double seconds = 0;
+  for (const Tone& played : tones) seconds += played.seconds;
   sleep(seconds);
 }
 

@@ -39,6 +39,8 @@ class TerminalDevice : public Device {
   double secondsSinceMidnight() override;
   double elapsedSeconds() override;
   void tone(int hertz, double seconds) override;
+  // The terminal has one sound, its bell: a signal rings it once.
+  void signal(std::span<const Tone> tones) override;
   void beep() override;
   // While run() has the terminal, SIGINT and SIGQUIT (Ctrl-C, Ctrl-\ in the
   // child's cooked mode) are the child's and leave QEL running.

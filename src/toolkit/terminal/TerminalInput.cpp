@@ -62,6 +62,13 @@ std::optional<std::string> TerminalInput::nextKey() {
 bool TerminalInput::hasKey() {
   readWaiting();
   decode();
+  // An unfinished sequence (a lone ESC, most often) is settled before the
+  // answer: the escape delay counts from when QEL read the byte, and an
+  // Escape typed while a program ran is read only when that program is done.
+  // Without the wait a look at the keyboard right then (the ESC test after
+  // a file, the flush before a prompt) would miss that Escape, and the next
+  // read would find it.
+  while (keys_.empty() && !pending_.empty() && !closed_) idle(std::max(escapeDue(), 0.0) + 0.001);
   return !keys_.empty();
 }
 

@@ -20,7 +20,9 @@ class TerminalInput {
 
   explicit TerminalInput(int fd) : fd_(fd) {}
 
-  // The next decoded key, reading what is waiting first; never blocks.
+  // The next decoded key, reading what is waiting first. Blocks only while
+  // a started sequence may still be completed (at most the escape delay), so
+  // that a lone ESC already read is the Escape key here and now.
   std::optional<std::string> nextKey();
   bool hasKey();
 

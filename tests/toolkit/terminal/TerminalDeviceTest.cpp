@@ -76,6 +76,34 @@ TEST_F(TerminalDeviceTest, ReadsSequencesAndTellsEscapeByItsPause) {
   EXPECT_EQ(device.pollKey(), std::nullopt);
 }
 
+// An Escape typed while a program ran is read only afterwards, at the ESC
+// test or at the flush before a prompt: it must count there and then.
+TEST_F(TerminalDeviceTest, AnEscapeReadJustNowCountsForThePeekAndGoesWithTheFlush) {
+  int code = -1, kind = -1;
+  pty.type("\x1b");
+  std::this_thread::sleep_for(50ms);  // waiting in the terminal, not yet read
+  KEYPEEK(console, code, kind);
+  EXPECT_EQ(kind, 1);
+  EXPECT_EQ(code, 27);
+  KEYPEEK(console, code, kind);
+  EXPECT_EQ(code, 27) << "a peek leaves the key waiting";
+  KEYFLUSH(console);
+  KEYPEEK(console, code, kind);
+  EXPECT_EQ(kind, 0);
+
+  pty.type("\x1b");
+  std::this_thread::sleep_for(50ms);
+  KEYFLUSH(console);
+  std::this_thread::sleep_for(60ms);
+  KEYPEEK(console, code, kind);
+  EXPECT_EQ(kind, 0) << "the flushed Escape came back";
+
+  // A whole sequence read at once is still one key.
+  pty.type("\x1b[A");
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(console.readKey(), std::string("\0\x48", 2));
+}
+
 TEST_F(TerminalDeviceTest, SleepsWithoutSpinningAndKeepsKeysTypedMeanwhile) {
   pty.type("k");
   device.waitForInput(0.2);
@@ -100,6 +128,23 @@ TEST_F(TerminalDeviceTest, RingsTheBellOncePerSignalAndKeepsToneDurations) {
   std::this_thread::sleep_for(350ms);
   console.beep();
   EXPECT_EQ(count(pty.output(), "\a"), 1u);
+}
+
+// Signals that follow each other closely (the abort's two beeps, the signal
+// before the comment step right after the file's own) are each heard: the
+// bells are spaced out, none is dropped.
+TEST_F(TerminalDeviceTest, SignalsCloseTogetherRingOneBellEachSpacedOut) {
+  console.present();
+  pty.output();
+  const auto start = std::chrono::steady_clock::now();
+  console.beep();
+  console.beep();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 140ms) << "the second bell waits for its turn";
+  EXPECT_EQ(count(pty.output(), "\a"), 2u);
+  ALERTSOUND(console, "Yes");
+  ALERTSOUND(console, "Yes");
+  console.beep();
+  EXPECT_EQ(count(pty.output(), "\a"), 3u);
 }
 
 TEST_F(TerminalDeviceTest, HandOverReturnsTheStatusAndRepaints) {

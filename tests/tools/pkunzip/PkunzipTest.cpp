@@ -78,12 +78,17 @@ TEST_F(PkunzipTest, NeverWritesThroughLinksAndNeverCreatesThem) {
   EXPECT_NE(refused.status, 0);
   EXPECT_FALSE(std::filesystem::exists(work() / "outside" / "planted.txt"));
 
-  // A link stored by Info-ZIP comes out as a plain file holding its target.
+  // A link stored by Info-ZIP is refused, since other readers make a link of
+  // it; once stamped it is a plain file holding its target for every reader.
   std::filesystem::create_symlink("/etc/passwd", work() / "link");
   ASSERT_EQ(tool({"zip", "-q", "-y", "link.zip", "link"}).status, 0);
+  EXPECT_EQ(pkunzip({"-dq", "link.zip", "LINKED"}).status, 4);
+  EXPECT_FALSE(std::filesystem::exists(work() / "LINKED" / "link"));
+  ASSERT_EQ(pkzip({"-!d", "link.zip", "QEL.PRO"}).status, 0);
   ASSERT_EQ(pkunzip({"-dq", "link.zip", "UNLINKED"}).status, 0);
   EXPECT_FALSE(std::filesystem::is_symlink(work() / "UNLINKED" / "link"));
   EXPECT_EQ(readFile(work() / "UNLINKED" / "link"), "/etc/passwd");
+  EXPECT_EQ(tool({"zipinfo", "link.zip"}).out.find("lrwx"), std::string::npos);
 }
 
 TEST_F(PkunzipTest, ATargetFolderThatIsALinkIsRefused) {
@@ -200,6 +205,45 @@ open('crc.zip', 'wb').write(data)
   const RunResult tested = pkunzip({"-t", "crc.zip"});
   EXPECT_EQ(tested.status, 1);
   EXPECT_NE(tested.out.find("damaged.txt: CRC error"), std::string::npos) << tested.out;
+}
+
+// The verdict names what is wrong: an encrypted member is not a damaged
+// one, and a ZIP file cut short is a damaged archive, not something else.
+TEST_F(PkunzipTest, TestSaysEncryptedAndCutShortForWhatTheyAre) {
+  // One stored member with the encryption flag set in both its headers (no
+  // data descriptor, which PKUNZIP refuses as a shape of its own).
+  const RunResult locked = python(R"(
+import struct, zipfile
+with zipfile.ZipFile('locked.zip', 'w', zipfile.ZIP_STORED) as z:
+    z.writestr('readme.txt', 'twelve bytes and some more of them')
+data = bytearray(open('locked.zip', 'rb').read())
+for signature, at in ((b'PK\x03\x04', 6), (b'PK\x01\x02', 8)):
+    start = data.find(signature)
+    flags, = struct.unpack_from('<H', data, start + at)
+    struct.pack_into('<H', data, start + at, flags | 1)
+open('locked.zip', 'wb').write(data)
+)");
+  ASSERT_EQ(locked.status, 0) << locked.err;
+  const RunResult encrypted = pkunzip({"-t", "locked.zip"});
+  EXPECT_EQ(encrypted.status, 1);
+  EXPECT_NE(encrypted.out.find("\n1 encrypted member(s) not tested; authenticity not checked\n"), std::string::npos)
+      << encrypted.out;
+  EXPECT_EQ(encrypted.out.find("damaged"), std::string::npos) << encrypted.out;
+
+  const std::string whole = readFile(work() / "game.zip");
+  writeFile(work() / "cut.zip", whole.substr(0, whole.size() / 2));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-t", "cut.zip"}, std::vector<std::string>{"-dq", "cut.zip", "OUT"}}) {
+    const RunResult cut = pkunzip(args);
+    EXPECT_EQ(cut.status, 1) << args[0];
+    EXPECT_NE(cut.err.find("cut.zip: damaged ZIP archive: its directory cannot be found (cut short?)"),
+              std::string::npos)
+        << cut.err;
+    EXPECT_EQ(lineCount(cut.err), 1) << cut.err;
+  }
+  // A file that never was a ZIP archive is still called that.
+  writeFile(work() / "text.zip", "just some text\r\n");
+  EXPECT_NE(pkunzip({"-t", "text.zip"}).err.find("text.zip: not a ZIP archive"), std::string::npos);
 }
 
 TEST_F(PkunzipTest, MemberViewWritesTheTextThroughWhenNotOnATerminal) {

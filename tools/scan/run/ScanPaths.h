@@ -20,13 +20,14 @@ class ScanPaths {
  public:
   static ScanPaths fromEnvironment() { return ScanPaths(dos::Drives::fromEnvironment()); }
 
-  // A DOS path (C:\FILES\QEL-DIR, aliases understood) or a host path.
+  // A host path that names an existing entry exactly, else a DOS path
+  // (C:\FILES\QEL-DIR, aliases understood).
   // 0, or a DOS error code (2, 3, 5, 15, 21).
   int resolveExisting(std::string_view typed, std::filesystem::path& host) const {
-    return drives_.resolveExisting(typed, host);
+    return drives_.resolveExistingArgument(typed, host);
   }
   int resolveNew(std::string_view typed, std::filesystem::path& host) const {
-    return drives_.resolveNew(typed, host);
+    return drives_.resolveNewArgument(typed, host);
   }
 
   // The DOS path of a host folder; the host path (see shownText) when no

@@ -19,8 +19,9 @@ constexpr const char* kHelp = R"(Usage: SCAN DIR /NOPAUSE /NOBREAK [/A] [/NOMEM]
 SCAN is the virus scanner that QEL ships. It scans the files directly in
 DIR (not its subfolders) with the ClamAV engine, through a ClamAV daemon's
 socket or clamscan, and names each finding by its DOS path. Options come in
-any order and any case. DIR and FILE are DOS paths (through the drive map
-of QEL_DRIVES) or host paths. SCAN never waits for a key.
+any order and any case. DIR and FILE are host paths (a name that matches
+an existing entry exactly is that entry) or DOS paths (through the drive
+map of QEL_DRIVES, aliases understood). SCAN never waits for a key.
 
 Options:
   /A       scan every file; without it only program files (EXE COM SYS BIN

@@ -96,6 +96,7 @@ Archive Archive::open(std::unique_ptr<ArchiveFile> file, bool forUpdate, const C
   archive.localMarks_ = headers->localMarks;
   archive.membersOnly_ = headers->membersOnly;
   archive.plain_ = headers->ambiguity.empty();
+  archive.misTyped_ = std::move(headers->misTyped);
   return archive;
 }
 

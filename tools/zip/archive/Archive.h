@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "zip/archive/ArchiveFile.h"
+#include "zip/format/LocalHeaders.h"
 #include "zip/format/MemberData.h"
 #include "zip/tool/ShownName.h"
 #include "zip/format/ZipBytes.h"
@@ -83,6 +84,9 @@ class Archive {
   // (see LocalHeaders.h). Only an archive opened for update may be other:
   // its rewrite must then write every local header anew.
   bool plain() const { return plain_; }
+  // Members whose attributes make them another kind than their names say,
+  // for some readers: a rewrite sets them right (see LocalHeaders.h).
+  const std::vector<AttributesFix>& misTyped() const { return misTyped_; }
 
  private:
   struct ZipDiscard {
@@ -100,6 +104,7 @@ class Archive {
   bool localMarks_ = false;
   bool membersOnly_ = false;
   bool plain_ = false;
+  std::vector<AttributesFix> misTyped_;
 
   // The member's data as the archive was opened, when it has not changed.
   const DataSpan* spanOf(const Member& member) const;

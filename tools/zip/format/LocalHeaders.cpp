@@ -60,10 +60,33 @@ bool isUtf8(std::string_view text) {
   return true;
 }
 
+// Whether a member's external attributes make it what its name says: a
+// folder when the name ends in "/", else a file. Readers that honour a Unix
+// mode (made on Unix, host 3) or the DOS folder bit would otherwise make a
+// folder, a link or a device where others write a file.
+bool plainKind(const std::string& name, std::uint64_t madeBy, std::uint64_t attributes) {
+  const bool folder = !name.empty() && name.back() == '/';
+  constexpr std::uint64_t kDosFolder = 0x10;
+  if (!folder && (attributes & kDosFolder) != 0) return false;
+  if (madeBy != 3) return true;
+  const std::uint64_t type = (attributes >> 16) & 0170000;
+  return type == 0 || type == (folder ? 0040000 : 0100000);
+}
+
+std::uint32_t plainAttributes(const std::string& name, std::uint64_t madeBy, std::uint64_t attributes) {
+  const bool folder = !name.empty() && name.back() == '/';
+  std::uint64_t fixed = attributes & ~std::uint64_t{0x10};
+  if (folder) fixed |= 0x10;
+  if (madeBy == 3) fixed = (fixed & ~(std::uint64_t{0170000} << 16)) | (static_cast<std::uint64_t>(folder ? 0040000 : 0100000) << 16);
+  return static_cast<std::uint32_t>(fixed);
+}
+
 // One member as its directory entry states it.
 struct Entry {
   std::string name;
   std::string shown;
+  std::uint64_t madeBy = 0;  // the host system that wrote the entry
+  std::uint64_t attributes = 0;  // external
   std::uint64_t versionNeeded = 0;
   std::uint16_t flags = 0;
   std::uint64_t method = 0;
@@ -77,19 +100,22 @@ struct Entry {
 };
 
 // Records the first rule broken (later ones add nothing to the reason), and
-// whether every one broken lies in front of the directory and beside the
-// members' data: local headers, data descriptors, bytes between members.
-// Those a rewrite that writes every local header anew takes away.
+// whether every one broken is mended by a rewrite that writes every local
+// header anew: one in front of the directory and beside the members' data
+// (local headers, data descriptors, bytes between members), or a member's
+// attributes, which the rewrite sets to those of a file or folder.
 class Ambiguity {
  public:
   explicit Ambiguity(HeaderSummary& summary) : summary_(summary) {}
   void operator()(bool broken, const std::string& why) { record(broken, why, false); }
   void inFront(bool broken, const std::string& why) { record(broken, why, true); }
+  // A fault in a member's attributes, which the rewrite sets right.
+  void mendable(bool broken, const std::string& why) { record(broken, why, true); }
 
  private:
-  void record(bool broken, const std::string& why, bool inFront) {
+  void record(bool broken, const std::string& why, bool mended) {
     if (!broken) return;
-    summary_.repairable = (summary_.ambiguity.empty() || summary_.repairable) && inFront;
+    summary_.repairable = (summary_.ambiguity.empty() || summary_.repairable) && mended;
     if (summary_.ambiguity.empty()) summary_.ambiguity = why;
   }
   HeaderSummary& summary_;
@@ -194,6 +220,8 @@ HeaderSummary checkLocalHeaders(int fd, std::uint64_t fileSize, const std::strin
     Entry entry;
     entry.name = central.substr(at + kCentralSize, nameLength);
     entry.shown = shownName(entry.name);
+    entry.madeBy = le(central, at + 5, 1);
+    entry.attributes = le(central, at + 38, 4);
     entry.versionNeeded = le(central, at + 6, 2);
     entry.flags = static_cast<std::uint16_t>(le(central, at + 8, 2));
     entry.method = le(central, at + 10, 2);
@@ -211,6 +239,11 @@ HeaderSummary checkLocalHeaders(int fd, std::uint64_t fileSize, const std::strin
     const std::string& shown = entry.shown;
     ambiguous(!names.insert(entry.name).second, "two members are named " + shown);
     ambiguous((entry.flags & kFlagUtf8) != 0 && !isUtf8(entry.name), shown + " is flagged UTF-8 but its name is not");
+    if (!plainKind(entry.name, entry.madeBy, entry.attributes)) {
+      ambiguous.mendable(true, shown + "'s attributes make it a folder, a link or a device for some readers and a file for others");
+      summary.misTyped.push_back(AttributesFix{number, static_cast<std::uint8_t>(entry.madeBy),
+                                               plainAttributes(entry.name, entry.madeBy, entry.attributes)});
+    }
     ambiguous.inFront(entry.descriptor() && entry.method == 0,
               shown + " is stored with a data descriptor, whose end readers that stream the archive cannot find");
 

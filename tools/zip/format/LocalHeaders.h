@@ -16,7 +16,9 @@
 //    to the end record (or to a ZIP64 end record, its locator and the end
 //    record, present only when the end record needs them and agreeing);
 //  - one disk; no two members of the same name; a name flagged UTF-8 is
-//    valid UTF-8.
+//    valid UTF-8; no attributes (a Unix mode, the DOS folder bit) that make
+//    a member a folder, a link or a device where its name makes it a file,
+//    or other than a folder where its name ends in "/".
 // (An encrypted member is refused where it would be stamped: every reader
 // sees it alike, and none can check it.)
 #pragma once
@@ -44,6 +46,14 @@ struct ListedEntry {
   std::uint64_t size = 0;  // uncompressed
 };
 
+// A member's attributes as a rewrite should set them (its kind made what
+// its name says): entry is its number in directory order.
+struct AttributesFix {
+  std::uint64_t entry = 0;
+  std::uint8_t madeBy = 0;
+  std::uint32_t attributes = 0;
+};
+
 struct HeaderSummary {
   CentralDirectory directory;  // as read, once, for everything after
   std::uint64_t entries = 0;  // as the directory counts them
@@ -65,7 +75,10 @@ struct HeaderSummary {
   // Whether every rule broken is one that a rewrite writing each local
   // header anew mends (see Ambiguity in the source).
   bool repairable = false;
+  // The entries whose attributes a rewrite sets to those of a file or folder.
+  std::vector<AttributesFix> misTyped;
 };
+
 
 // Throws ToolError ("LABEL: damaged ZIP archive (...)") when a member's
 // local header does not match its directory entry.

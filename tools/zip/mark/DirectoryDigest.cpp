@@ -72,4 +72,20 @@ FoundMark findMark(const CentralDirectory& directory) {
   return mark;
 }
 
+bool tailHoldsMark(int fd, std::uint64_t fileSize) {
+  constexpr std::uint64_t kSearched = 16 << 20;
+  const std::uint64_t from = fileSize > kSearched ? fileSize - kSearched : 0;
+  std::string tail;
+  try {
+    tail = ByteReader(fd, fileSize, "").at(from, fileSize - from, "the end");
+  } catch (const ToolError&) {
+    return false;
+  }
+  // The field's header (ID 0x4C51, little-endian, then its length) and magic.
+  for (std::size_t at = tail.find("QELM"); at != std::string::npos; at = tail.find("QELM", at + 1)) {
+    if (at >= 4 && tail[at - 4] == 'Q' && tail[at - 3] == 'L') return true;
+  }
+  return false;
+}
+
 }  // namespace qel::zip

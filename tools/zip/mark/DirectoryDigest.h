@@ -35,4 +35,9 @@ struct FoundMark {
 };
 FoundMark findMark(const CentralDirectory& directory);
 
+// Whether the last bytes of the file on fd (where a directory lies) hold
+// what looks like a mark field: an archive that cannot be read as a whole
+// but holds one was signed, and its mark is broken, not just missing.
+bool tailHoldsMark(int fd, std::uint64_t fileSize);
+
 }  // namespace qel::zip

@@ -119,7 +119,15 @@ MarkReport judgeMark(const Archive& archive, const FoundMark& mark, const std::v
     return checkMark(mark.field, membersDigest(members, version), directoryDigest(directory, version));
   const int fd = archive.file().fd();
   const ByteReader reader(fd, static_cast<std::uint64_t>(archive.file().status().st_size), archive.label());
-  return checkMark(mark.field, frontDigestOf(fd, directory, archive.label()), tailDigest(reader, directory));
+  const Digest front = frontDigestOf(fd, directory, archive.label());
+  MarkReport report = checkMark(mark.field, front, tailDigest(reader, directory));
+  // The digest the mark states for the in-place comment change is not under
+  // the signature itself: it must be the one the signature holds for.
+  if (report.state == MarkState::Verified && report.members != front) {
+    report.state = MarkState::Broken;
+    report.reason = "the mark's own digest of the members was changed";
+  }
+  return report;
 }
 
 std::vector<unsigned char> PendingMark::placeholder() const {

@@ -8,14 +8,14 @@ namespace qel::zip {
 
 std::filesystem::path ArgPaths::existing(std::string_view argument) const {
   std::filesystem::path host;
-  if (const int code = drives_.resolveExisting(argument, host); code != 0)
+  if (const int code = drives_.resolveExistingArgument(argument, host); code != 0)
     throw ToolError(std::string(argument) + ": " + dos::dosErrorText(code));
   return host;
 }
 
 std::filesystem::path ArgPaths::fresh(std::string_view argument) const {
   std::filesystem::path host;
-  if (const int code = drives_.resolveNew(argument, host); code != 0)
+  if (const int code = drives_.resolveNewArgument(argument, host); code != 0)
     throw ToolError(std::string(argument) + ": " + dos::dosErrorText(code));
   return host;
 }

@@ -1,7 +1,9 @@
 // The one place where the tools turn their path arguments into host paths,
-// through QEL's drive map: an argument may be a DOS path (C:\BBS\GAME.ZIP,
-// any case, aliases understood), a name in the current directory, or a host
-// path beginning with "/", and it means the same file to the tools as to QEL.
+// through QEL's drive map: an argument that names an existing host file
+// exactly (game.zip, "./My Game.zip", /srv/bbs/GAME.ZIP) is that file;
+// otherwise it is a DOS path (C:\BBS\GAME.ZIP, any case, aliases
+// understood) or a host path beginning with "/", and it means the same file
+// to the tools as to QEL.
 #pragma once
 
 #include <filesystem>

@@ -172,6 +172,11 @@ void rewriteThroughLibzip(Archive& archive, const UpdateRequest& request, const 
     }
     store(archive, *plan.files[f], index, oldName);
   }
+  for (const AttributesFix& fix : archive.misTyped()) {
+    if (plan.gone[fix.entry] || plan.replaced[fix.entry]) continue;
+    if (zip_file_set_external_attributes(archive.zip(), fix.entry, 0, fix.madeBy, fix.attributes) != 0)
+      zipFailure(archive, "cannot set the attributes of " + plan.members[fix.entry].shownName);
+  }
   removeMarks(archive);
   // The mark covers the archive as written, so it is signed last, on the
   // written file, in the place a placeholder of its length kept for it.
