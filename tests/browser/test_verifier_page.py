@@ -61,7 +61,8 @@ class Work:
         if done.returncode == 4:
             # A mark judged and found broken says so on standard output; an
             # archive refused before any mark is judged, on standard error.
-            state = "broken" if "Authenticity mark BROKEN" in out else "refused"
+            # A damaged archive that holds a mark tests as a broken mark too.
+            state = "broken" if "Authenticity mark BROKEN" in out or "; its authenticity mark is BROKEN" in err else "refused"
         return state, (out + err).strip()
 
     def zipped(self, name, files, options=("-q",)):
