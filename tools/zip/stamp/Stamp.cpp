@@ -142,7 +142,7 @@ void PendingMark::sign(int fd, const std::string& label) const {
   if (!written.ambiguity.empty())
     throw misleadingArchive(label, "even rewritten, ZIP readers would read it differently: " + written.ambiguity);
   const ByteReader reader(fd, size, label);
-  const CentralDirectory directory = readCentralDirectory(reader, fd, size);
+  const CentralDirectory& directory = written.directory;  // read once, by the check above
   std::vector<Digest> chunks = sharedChunks;
   for (const Digest& chunk : frontChunkDigests(fd, directory.offset, label, chunks.size())) chunks.push_back(chunk);
   const std::vector<unsigned char> field = makeMark(*key, boardName, signedAt, frontDigest(chunks, directory.offset),
