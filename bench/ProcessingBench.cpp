@@ -24,9 +24,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "processing/EngineSettings.h"
 #include "processing/ProcessFiles.h"
 #include "processing/StatusPanel.h"
 #include "screens/MainScreen.h"
@@ -149,7 +151,8 @@ int main(int argc, char** argv) {
     qel::RunLog log(dosFs, "C:\\BBS\\QEL.LOG", qel::localTimeStamp(), "C:\\FILES");
     qel::StatusPanel panel(app);
     const auto qelStart = Clock::now();
-    const int failed = qel::PROCESSFILES(app, app.zipList.names, archives, panel, log);
+    const std::span<const std::string> names(&app.zipList.names[1], static_cast<std::size_t>(archives));
+    const int failed = qel::PROCESSFILES(shell, names, qel::processOptions(app), panel, log).failed;
     qelTimes.push_back(seconds(qelStart, Clock::now()));
     if (failed != 0) std::fprintf(stderr, "%d archives FAILED\n", failed);
 

@@ -1,6 +1,9 @@
 // Processing start, virus scan announcement and the outcome of the run.
 #include "app/ProcessingStart.h"
 
+#include <algorithm>
+
+#include "processing/EngineSettings.h"
 #include "processing/IdentityCaution.h"
 #include "processing/ProcessFiles.h"
 #include "processing/ScanLog.h"
@@ -20,20 +23,26 @@ void clearStatusLine(Console& console) { PRINTAT(console, 22, 11, LightRed, Blue
 
 void hideCursor(Console& console) { console.moveCursor(console.cursor().row, console.cursor().column, false); }
 
+// The list's names 1 to foundCount, as the engine takes them.
+std::span<const std::string> foundNames(const ZipList& list) {
+  return std::span<const std::string>(list.names).subspan(1, static_cast<std::size_t>(std::max(list.foundCount, 0)));
+}
+
 }  // namespace
 
 std::string formatCount(int count) { return " " + std::to_string(count) + " "; }
 
 ProcessingProcedures fullScreenProcedures() {
   ProcessingProcedures procedures;
-  procedures.processFiles = [](App& app, ZipList::Slots& names, int count, RunLog& log) {
+  procedures.processFiles = [](App& app, std::span<const std::string> names, RunLog& log) {
     StatusPanel panel(app);
-    return PROCESSFILES(app, names, count, panel, log);
+    return PROCESSFILES(app.shell, names, processOptions(app), panel, log);
   };
-  procedures.virusScan = [](App& app, const std::string& workDir, ZipList::Slots& names, int count, RunLog& log) {
+  procedures.virusScan = [](App& app, const std::string& workDir, std::span<const std::string> names, RunLog& log) {
     ScanLog screen(app);
+    const ScanResult scan = VIRUSSCAN(app.fs, app.shell, names, fullScreenScanPlan(app, workDir), screen, log);
     int infected = 0;
-    for (const ScanFinding& finding : VIRUSSCAN(app, workDir, names, count, screen, log))
+    for (const ScanFinding& finding : scan.findings)
       infected += finding.kind == ScanFinding::Kind::Infected ? 1 : 0;
     return infected;
   };
@@ -63,7 +72,9 @@ RunOutcome startProcessing(App& app, const ProcessingProcedures& procedures) {
     PRINTAT(console, 9, 71, LightRed, Blue, formatCount(list.selectedCount));
   }
   RunOutcome outcome;
-  outcome.failedFiles = procedures.processFiles(app, list.names, list.foundCount, log);
+  const ProcessResult run = procedures.processFiles(app, foundNames(list), log);
+  outcome.failedFiles = run.failed;
+  if (run.stopped) app.AbortFlag = "Y";
 
   if (app.AbortFlag != "Y" && isYes(app.settings.useScan) && procedures.virusScan) {
     hideCursor(console);
@@ -72,7 +83,7 @@ RunOutcome startProcessing(App& app, const ProcessingProcedures& procedures) {
     PRINTAT(console, 22, 11, Yellow, Blue, "Proceeding with virus SCAN.......");
     console.pause(3);
     const std::string workDir = GETDIR(app.fs, "");
-    outcome.infectedFiles = procedures.virusScan(app, workDir, list.names, list.foundCount, log);
+    outcome.infectedFiles = procedures.virusScan(app, workDir, foundNames(list), log);
     MAINSCREEN(app, workDir);
     hideCursor(console);
     PRINTAT(console, 8, 71, LightRed, Blue, formatCount(savedFoundCount));

@@ -5,10 +5,11 @@
 
 #include "batch/BatchReport.h"
 #include "batch/Quarantine.h"
-#include "processing/ProcessFiles.h"
-#include "processing/RunLog.h"
 #include "processing/BoardIdentity.h"
 #include "processing/CommandLines.h"
+#include "processing/EngineSettings.h"
+#include "processing/ProcessFiles.h"
+#include "processing/RunLog.h"
 #include "processing/VirusScan.h"
 #include "toolkit/dos/DosFs.h"
 
@@ -97,9 +98,7 @@ struct GroupRun {
   const std::vector<const BatchArchive*>& members;
   BatchObserver& observer;
   RunLog& log;
-  ZipList::Slots names;
-
-  int count() const { return static_cast<int>(members.size()); }
+  std::vector<std::string> names;  // the members' names as a ZIP list holds them
 
   void scan() {
     if (!setup.scan) return;
@@ -108,39 +107,37 @@ struct GroupRun {
       observer.noneScanned(kOnlyTestSignatures);
       log.line(std::string("Not scanned: ") + kOnlyTestSignatures);
     } else if (!setup.stopRequested()) {
-      ScanPlan plan;
+      ScanPlan plan = scanPlan(app.settings);
       plan.scratchPath = setup.scratchPath;
       plan.reportDirectory = setup.reportDirectory;
-      scanArchives(app, plan, names, count(), observer, log);
+      VIRUSSCAN(app.fs, app.shell, names, plan, observer, log);
     }
   }
 
   // Only what the scan found clean is stamped (everything, with the scan off).
   void stampClean(Reporter& reporter) {
-    std::vector<int> clean;
-    ZipList::Slots chosen;
-    for (int i = 1; i <= count(); ++i) {
+    std::vector<std::size_t> clean;
+    std::vector<std::string> chosen;
+    for (std::size_t i = 0; i < names.size(); ++i) {
       if (setup.scan && observer.outcome(i).scan != ArchiveOutcome::Scan::Clean) continue;
       clean.push_back(i);
-      chosen[clean.size()] = names[static_cast<std::size_t>(i)];
+      chosen.push_back(names[i]);
     }
     if (clean.empty() || setup.stopRequested()) return;
     if (setup.beforeFirstStamp) reporter.addNotices(setup.beforeFirstStamp(log));
-    observer.processOnly(clean);
-    PROCESSFILES(app, chosen, static_cast<int>(clean.size()), observer, log);
+    observer.processOnly(std::move(clean));
+    PROCESSFILES(app.shell, chosen, processOptions(app), observer, log);
   }
 
-  // Where each archive went, by index - 1.
+  // Where each archive went, by member.
   std::vector<QuarantineMove> quarantine() {
     std::vector<QuarantineMove> moves(members.size());
     if (setup.quarantine.empty()) return moves;
-    for (int i = 1; i <= count(); ++i) {
+    for (std::size_t i = 0; i < members.size(); ++i) {
       if (!quarantined(observer.outcome(i), setup.stopRequested())) continue;
-      QuarantineMove& move = moves[static_cast<std::size_t>(i - 1)];
-      move = moveToQuarantine(members[static_cast<std::size_t>(i - 1)]->hostPath, setup.quarantine);
-      log.line(trimmedName(names[static_cast<std::size_t>(i)]) +
-               (move.problem.empty() ? " moved to quarantine: " + move.movedTo.string()
-                                     : " NOT moved to quarantine: " + move.problem));
+      moves[i] = moveToQuarantine(members[i]->hostPath, setup.quarantine);
+      log.line(trimmedName(names[i]) + (moves[i].problem.empty() ? " moved to quarantine: " + moves[i].movedTo.string()
+                                                                 : " NOT moved to quarantine: " + moves[i].problem));
     }
     return moves;
   }
@@ -152,7 +149,7 @@ void runGroup(App& app, const std::vector<BatchArchive>& archives, const Group& 
   for (std::size_t i = group.from; i < group.to; ++i) {
     if (archives[i].problem.empty()) members.push_back(&archives[i]);
   }
-  const int count = static_cast<int>(members.size());
+  const std::size_t count = members.size();
   BatchObserver observer(count, setup.stopRequested, setup.stopCause);
   std::string groupProblem;
   if (count > 0 && setup.stopRequested()) {
@@ -167,36 +164,36 @@ void runGroup(App& app, const std::vector<BatchArchive>& archives, const Group& 
     RunLog log(app.fs, app.programDirectory() + "QEL.LOG", localTimeStamp(), GETDIR(app.fs, ""), "processing run",
                RunLog::Writes::WholeBlock);
     GroupRun run{app, setup, members, observer, log, {}};
-    for (int i = 1; i <= count; ++i) run.names[static_cast<std::size_t>(i)] = members[static_cast<std::size_t>(i - 1)]->name;
+    for (const BatchArchive* member : members) run.names.push_back(member->name);
     run.scan();
     run.stampClean(reporter);
     moves = run.quarantine();
     log.finish();
     if (!log.healthy()) reporter.logUnwritable(logNotice(app).text());
   }
-  int index = 0;
+  std::size_t index = 0;  // among the members
   for (std::size_t i = group.from; i < group.to; ++i) {
     const BatchArchive& archive = archives[i];
     if (!archive.problem.empty()) {
       reporter.report(reportOf(archive, archive.problem));
       continue;
     }
-    ++index;
+    const std::size_t member = index++;
     if (!groupProblem.empty()) {
       ArchiveReport report = reportOf(archive, groupProblem);
       report.stopped = setup.stopRequested();
       reporter.report(report);
       continue;
     }
-    const ArchiveOutcome& outcome = observer.outcome(index);
+    const ArchiveOutcome& outcome = observer.outcome(member);
     const bool withheld = outcome.scan == ArchiveOutcome::Scan::Infected || outcome.scan == ArchiveOutcome::Scan::NotScanned;
     ArchiveReport report = reportOf(archive, outcome.processed || withheld ? "" : "stopped " + setup.stopCause());
     report.outcome = outcome;
     report.stopped = setup.stopRequested();
     report.withheld = withheld && !outcome.processed;
     if (outcome.processed) report.description = readDescription(archive.hostPath);
-    report.quarantinedTo = moves[static_cast<std::size_t>(index - 1)].movedTo.string();
-    report.quarantineError = moves[static_cast<std::size_t>(index - 1)].problem;
+    report.quarantinedTo = moves[member].movedTo.string();
+    report.quarantineError = moves[member].problem;
     reporter.report(report);
   }
 }

@@ -14,9 +14,9 @@ constexpr std::string_view kFound = "  Found: ";
 
 }  // namespace
 
-BatchObserver::BatchObserver(int count, std::function<bool()> stopRequested, std::function<std::string()> cause)
-    : outcomes_(static_cast<std::size_t>(count)),
-      names_(static_cast<std::size_t>(count)),
+BatchObserver::BatchObserver(std::size_t count, std::function<bool()> stopRequested, std::function<std::string()> cause)
+    : outcomes_(count),
+      names_(count),
       stopRequested_(std::move(stopRequested)),
       cause_(std::move(cause)) {}
 
@@ -31,9 +31,9 @@ void BatchObserver::noneScanned(const std::string& reason) {
   }
 }
 
-void BatchObserver::fileStarting(int index, const std::string& name) {
-  current_ = runIndexes_.empty() ? index : runIndexes_.at(static_cast<std::size_t>(index - 1));
-  names_.at(static_cast<std::size_t>(current_ - 1)) = trimmedName(name);
+void BatchObserver::fileStarting(std::size_t index, const std::string& name) {
+  current_ = runIndexes_.empty() ? index : runIndexes_.at(index);
+  names_.at(current_) = trimmedName(name);
 }
 
 void BatchObserver::stepEnded(RunStep step, const StepResult& result) {
@@ -48,11 +48,11 @@ void BatchObserver::stepEnded(RunStep step, const StepResult& result) {
   }
 }
 
-bool BatchObserver::stopAfterFile(int, bool) { return stopRequested_(); }
+bool BatchObserver::stopAfterFile(std::size_t, bool) { return stopRequested_(); }
 
-void BatchObserver::archiveStarting(int index, const std::string& name) {
+void BatchObserver::archiveStarting(std::size_t index, const std::string& name) {
   current_ = index;
-  names_.at(static_cast<std::size_t>(index - 1)) = trimmedName(name);
+  names_.at(index) = trimmedName(name);
   current().scan = ArchiveOutcome::Scan::Clean;  // until a finding says otherwise
 }
 
@@ -74,7 +74,7 @@ void BatchObserver::programEnded() {
 
 void BatchObserver::outputLine(std::string_view line) {
   const std::size_t found = line.find(kFound);
-  if (found == std::string_view::npos || current_ == 0) return;
+  if (found == std::string_view::npos || current_ == kNone) return;
   std::string signature(line.substr(found + kFound.size()));
   signature.erase(signature.find_last_not_of(' ') + 1);
   std::vector<std::string>& signatures = current().signatures;

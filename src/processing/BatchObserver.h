@@ -5,6 +5,7 @@
 // programs, once a stop has been asked for.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,26 +32,26 @@ struct ArchiveOutcome {
 
 class BatchObserver : public RunObserver, public ScanObserver {
  public:
-  // count archives, numbered from 1; stopRequested is asked between
+  // count archives, numbered from 0; stopRequested is asked between
   // programs, and cause names the stop in QEL.LOG ("by SIGTERM").
-  BatchObserver(int count, std::function<bool()> stopRequested, std::function<std::string()> cause);
+  BatchObserver(std::size_t count, std::function<bool()> stopRequested, std::function<std::string()> cause);
 
   // The scan will run: an archive it does not reach is "not scanned"
   // rather than "scan off".
   void scanWillFollow();
   // Every archive counts as not scanned, for that reason, without a scan.
   void noneScanned(const std::string& reason);
-  // The processing run that follows gets only these archives (indexes from
-  // 1, in order): its archive i is archive indexes[i - 1].
-  void processOnly(std::vector<int> indexes) { runIndexes_ = std::move(indexes); }
-  // Outcome of archive index (from 1).
-  const ArchiveOutcome& outcome(int index) const { return outcomes_.at(static_cast<std::size_t>(index - 1)); }
+  // The processing run that follows gets only these archives, in order:
+  // its archive i is archive indexes[i].
+  void processOnly(std::vector<std::size_t> indexes) { runIndexes_ = std::move(indexes); }
+  // Outcome of archive index.
+  const ArchiveOutcome& outcome(std::size_t index) const { return outcomes_.at(index); }
 
-  void fileStarting(int index, const std::string& name) override;
+  void fileStarting(std::size_t index, const std::string& name) override;
   void stepEnded(RunStep step, const StepResult& result) override;
-  bool stopAfterFile(int index, bool last) override;
+  bool stopAfterFile(std::size_t index, bool last) override;
 
-  void archiveStarting(int index, const std::string& name) override;
+  void archiveStarting(std::size_t index, const std::string& name) override;
   void programOutput(std::string_view text) override;
   void programEnded() override;
   void scanEnded(const std::vector<ScanFinding>& findings) override;
@@ -60,14 +61,16 @@ class BatchObserver : public RunObserver, public ScanObserver {
 
  private:
   void outputLine(std::string_view line);
-  ArchiveOutcome& current() { return outcomes_.at(static_cast<std::size_t>(current_ - 1)); }
+  ArchiveOutcome& current() { return outcomes_.at(current_); }
+
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
   std::vector<ArchiveOutcome> outcomes_;
-  std::vector<std::string> names_;  // trimmed, by index - 1
-  std::vector<int> runIndexes_;     // see processOnly; empty: all, in order
+  std::vector<std::string> names_;       // trimmed, by index
+  std::vector<std::size_t> runIndexes_;  // see processOnly; empty: all, in order
   std::function<bool()> stopRequested_;
   std::function<std::string()> cause_;
-  int current_ = 0;
+  std::size_t current_ = kNone;          // the archive a program works on
   std::string partialLine_;  // SCAN's output up to its next line end
 };
 

@@ -1,6 +1,9 @@
 // Command lines of the processing run and the virus scan.
 #include "processing/CommandLines.h"
 
+#include "processing/ProcessFiles.h"
+#include "processing/VirusScan.h"
+
 namespace qel {
 
 std::string trimmedName(const std::string& name) {
@@ -15,17 +18,17 @@ std::string joinDosPath(const std::string& directory, const std::string& backsla
   return directory + backslashName;
 }
 
-std::string pkzipBase(const Settings& settings) { return isYes(settings.keepDate) ? "PKZIP -!k" : "PKZIP -!"; }
+std::string pkzipBase(bool keepDate) { return keepDate ? "PKZIP -!k" : "PKZIP -!"; }
 
-std::string authenticityCommand(const Settings& settings, const std::string& name, const std::string& adFilePath) {
-  const std::string base = pkzipBase(settings);
-  if (isYes(settings.insertAd)) return base + "a " + trimmedName(name) + " " + adFilePath + " > NUL";
+std::string authenticityCommand(const ProcessOptions& options, const std::string& name) {
+  const std::string base = pkzipBase(options.keepDate);
+  if (options.advertisement) return base + "a " + trimmedName(name) + " " + options.adFilePath + " > NUL";
   return base + "d " + trimmedName(name) + " QEL.PRO > NUL";
 }
 
-std::string commentCommand(const Settings& settings, const std::string& name, const std::string& commentPath) {
-  const std::string base = pkzipBase(settings);
-  if (isYes(settings.addComment)) return base + "z " + trimmedName(name) + " < " + commentPath + " > NUL";
+std::string commentCommand(const ProcessOptions& options, const std::string& name) {
+  const std::string base = pkzipBase(options.keepDate);
+  if (options.comment) return base + "z " + trimmedName(name) + " < " + options.commentPath + " > NUL";
   return base + "z " + trimmedName(name) + " < NUL" + " > NUL";
 }
 
@@ -35,11 +38,11 @@ std::string unpackCommand(const std::string& name, const std::string& scratchPat
   return "PKUNZIP -dq " + trimmedName(name) + " " + scratchPath + " > NUL";
 }
 
-std::string scanCommand(const Settings& settings, const std::string& directory, const std::string& reportPath) {
+std::string scanCommand(const ScanPlan& plan, const std::string& directory, const std::string& reportPath) {
   std::string line = "SCAN " + directory + " /NOPAUSE /NOBREAK";
-  if (isYes(settings.scanAll)) line += " /A ";
-  if (isYes(settings.noMemCheck)) line += " /NOMEM ";
-  if (settings.noReport == "No") line += " /REPORT " + reportPath;
+  if (plan.allFiles) line += " /A ";
+  if (plan.noMemoryCheck) line += " /NOMEM ";
+  if (plan.report) line += " /REPORT " + reportPath;
   return line;
 }
 

@@ -4,9 +4,11 @@
 
 #include <string>
 
-#include "state/Settings.h"
 
 namespace qel {
+
+struct ProcessOptions;
+struct ScanPlan;
 
 // A list name without its trailing blanks: "GAME.ZIP    " -> "GAME.ZIP".
 std::string trimmedName(const std::string& name);
@@ -16,15 +18,15 @@ std::string trimmedName(const std::string& name);
 std::string joinDosPath(const std::string& directory, const std::string& backslashName);
 
 // "PKZIP -!k" when the old date is kept, else "PKZIP -!".
-std::string pkzipBase(const Settings& settings);
+std::string pkzipBase(bool keepDate);
 
 // The authenticity step: with the advertisement file when one is added,
 // else a delete of QEL.PRO, which no archive holds.
-std::string authenticityCommand(const Settings& settings, const std::string& name, const std::string& adFilePath);
+std::string authenticityCommand(const ProcessOptions& options, const std::string& name);
 
 // The comment step: from the comment file when comments are on, else from
 // the null device (an empty comment).
-std::string commentCommand(const Settings& settings, const std::string& name, const std::string& commentPath);
+std::string commentCommand(const ProcessOptions& options, const std::string& name);
 
 // Taking the mark off an archive found infected, keeping its date.
 std::string withdrawMarkCommand(const std::string& name);
@@ -32,8 +34,8 @@ std::string withdrawMarkCommand(const std::string& name);
 // Unpacking one archive into the scratch directory.
 std::string unpackCommand(const std::string& name, const std::string& scratchPath);
 
-// SCAN over one directory with the options the settings ask for, in their
+// SCAN over one directory with the options the plan asks for, in their
 // fixed order; reportPath names VIRUS.RPT.
-std::string scanCommand(const Settings& settings, const std::string& directory, const std::string& reportPath);
+std::string scanCommand(const ScanPlan& plan, const std::string& directory, const std::string& reportPath);
 
 }  // namespace qel

@@ -8,44 +8,42 @@ namespace qel {
 namespace {
 
 // Runs one step between its start and end reports.
-bool runStep(App& app, RunObserver& observer, RunLog& log, RunStep step, const std::string& commandLine) {
+bool runStep(Shell& shell, RunObserver& observer, RunLog& log, RunStep step, const std::string& commandLine) {
   observer.stepStarting(step);
-  const StepResult result = runProgramStep(app.shell, log, commandLine);
+  const StepResult result = runProgramStep(shell, log, commandLine);
   observer.stepEnded(step, result);
   return result.succeeded();
 }
 
 }  // namespace
 
-int PROCESSFILES(App& app, ZipList::Slots& names, int count, RunObserver& observer, RunLog& log) {
-  const Settings& settings = app.settings;
-  const RunPlan plan{isYes(settings.insertAd), isYes(settings.addComment), isYes(settings.useScan), count};
-  observer.runStarting(plan);
+ProcessResult PROCESSFILES(Shell& shell, std::span<const std::string> names, const ProcessOptions& options,
+                           RunObserver& observer, RunLog& log) {
+  const std::size_t count = names.size();
+  observer.runStarting(RunPlan{options.advertisement, options.comment, options.scanFollows, count});
 
-  int failed = 0;
-  const int limit = count;
-  for (int i = 1; i <= limit; ++i) {
+  ProcessResult result;
+  for (std::size_t i = 0; i < count; ++i) {
     const std::string& name = names[i];
     observer.fileStarting(i, name);
-    bool fileSucceeded = runStep(app, observer, log, plan.advertisement ? RunStep::Advertisement : RunStep::Authenticity,
-                                 authenticityCommand(settings, name, app.AdFilePath));
-    // Formed afresh for each archive, as the settings may name it anew.
-    const std::string commentPath = app.programDirectory() + settings.commentFile;
-    fileSucceeded &= runStep(app, observer, log, plan.comment ? RunStep::Comment : RunStep::CommentCleared,
-                             commentCommand(settings, name, commentPath));
+    bool fileSucceeded = runStep(shell, observer, log, options.advertisement ? RunStep::Advertisement : RunStep::Authenticity,
+                                 authenticityCommand(options, name));
+    fileSucceeded &= runStep(shell, observer, log, options.comment ? RunStep::Comment : RunStep::CommentCleared,
+                             commentCommand(options, name));
     if (!fileSucceeded) {
-      ++failed;
+      ++result.failed;
       log.line("FAILED: " + trimmedName(name));
     }
-    const bool last = i == count;
+    const bool last = i + 1 == count;
     if (observer.stopAfterFile(i, last) && !last) {
-      app.AbortFlag = "Y";
-      log.line("Stopped " + observer.stopCause() + " after " + std::to_string(i) + " of " + std::to_string(count) + " files");
-      return failed;
+      result.stopped = true;
+      log.line("Stopped " + observer.stopCause() + " after " + std::to_string(i + 1) + " of " + std::to_string(count) +
+               " files");
+      return result;
     }
   }
-  log.line("Processed " + std::to_string(count) + " files, " + std::to_string(failed) + " FAILED");
-  return failed;
+  log.line("Processed " + std::to_string(count) + " files, " + std::to_string(result.failed) + " FAILED");
+  return result;
 }
 
 }  // namespace qel

@@ -3,6 +3,7 @@
 // that as an observer, an unattended run reports in its own way.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "processing/ProgramStep.h"
@@ -22,21 +23,22 @@ struct RunPlan {
   bool advertisement = false;
   bool comment = false;
   bool scan = false;
-  int count = 0;
+  std::size_t count = 0;  // archives in the run
 };
 
 class RunObserver {
  public:
   virtual ~RunObserver() = default;
   virtual void runStarting(const RunPlan&) {}
-  // index counts from 1; name as the list holds it (12 characters).
-  virtual void fileStarting(int /*index*/, const std::string& /*name*/) {}
+  // index counts from 0 in the run's names; name as the list holds it
+  // (12 characters).
+  virtual void fileStarting(std::size_t /*index*/, const std::string& /*name*/) {}
   virtual void stepStarting(RunStep) {}
   // The step's program run: its exit status and what it said.
   virtual void stepEnded(RunStep, const StepResult&) {}
   // After each archive's two steps. True stops the run before the next
   // archive; last says that no archive follows.
-  virtual bool stopAfterFile(int /*index*/, bool /*last*/) { return false; }
+  virtual bool stopAfterFile(std::size_t /*index*/, bool /*last*/) { return false; }
   // What stopped the run, for QEL.LOG: "Stopped <cause> after i of N files".
   virtual std::string stopCause() const { return "with Escape"; }
 };

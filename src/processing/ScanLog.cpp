@@ -36,7 +36,7 @@ std::vector<std::string> findingRows(const std::string& text) {
 
 }  // namespace
 
-void ScanLog::scanStarting(int count) {
+void ScanLog::scanStarting(std::size_t count) {
   Console& console = app_.console;
   console.setColours(LightGrey, Black);
   console.clearScreen();
@@ -50,7 +50,7 @@ void ScanLog::scanStarting(int count) {
   console.printLine();
 }
 
-void ScanLog::archiveStarting(int, const std::string& name) {
+void ScanLog::archiveStarting(std::size_t, const std::string& name) {
   Console& console = app_.console;
   console.printLine();
   DIVIDER(console);

@@ -13,8 +13,8 @@ class ScanLog : public ScanObserver {
  public:
   explicit ScanLog(App& app) : app_(app), output_(app.console) {}
 
-  void scanStarting(int count) override;
-  void archiveStarting(int index, const std::string& name) override;
+  void scanStarting(std::size_t count) override;
+  void archiveStarting(std::size_t index, const std::string& name) override;
   void programOutput(std::string_view text) override;
   void programEnded() override;
   void scanEnded(const std::vector<ScanFinding>& findings) override;

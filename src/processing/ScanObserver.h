@@ -2,6 +2,7 @@
 // scrolling scan log is one observer. The scan itself never draws.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,9 +34,10 @@ struct ScanFinding {
 class ScanObserver {
  public:
   virtual ~ScanObserver() = default;
-  virtual void scanStarting(int /*count*/) {}
-  // index counts from 1; name as the list holds it (12 characters).
-  virtual void archiveStarting(int /*index*/, const std::string& /*name*/) {}
+  virtual void scanStarting(std::size_t /*count*/) {}
+  // index counts from 0 in the scan's names; name as the list holds it
+  // (12 characters).
+  virtual void archiveStarting(std::size_t /*index*/, const std::string& /*name*/) {}
   // What SCAN (or the shell, for SCAN's line) writes, as it arrives.
   virtual void programOutput(std::string_view /*text*/) {}
   virtual void programEnded() {}

@@ -35,7 +35,7 @@ void StatusPanel::runStarting(const RunPlan& plan) {
   if (!plan.advertisement) value(kAdRow, LightRed, "None");
 }
 
-void StatusPanel::fileStarting(int, const std::string& name) {
+void StatusPanel::fileStarting(std::size_t, const std::string& name) {
   Console& console = app_.console;
   ALERTSOUND(console, app_.settings.sound);
   console.moveCursor(console.cursor().row, console.cursor().column, false);
@@ -95,7 +95,7 @@ void StatusPanel::stepEnded(RunStep step, const StepResult& result) {
   }
 }
 
-bool StatusPanel::stopAfterFile(int, bool last) {
+bool StatusPanel::stopAfterFile(std::size_t, bool last) {
   Console& console = app_.console;
   if (isYes(app_.settings.delay)) console.pause(1);
   // Only the first waiting key is looked at, and only its code: an

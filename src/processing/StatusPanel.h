@@ -13,10 +13,10 @@ class StatusPanel : public RunObserver {
   explicit StatusPanel(App& app) : app_(app) {}
 
   void runStarting(const RunPlan& plan) override;
-  void fileStarting(int index, const std::string& name) override;
+  void fileStarting(std::size_t index, const std::string& name) override;
   void stepStarting(RunStep step) override;
   void stepEnded(RunStep step, const StepResult& result) override;
-  bool stopAfterFile(int index, bool last) override;
+  bool stopAfterFile(std::size_t index, bool last) override;
 
  private:
   void value(int row, int fg, const std::string& text);

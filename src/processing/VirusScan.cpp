@@ -17,27 +17,28 @@ constexpr int kScanFound = 1;
 
 // One archive's turn.
 struct ScanTurn {
-  App& app;
+  const DosFs& fs;
+  Shell& shell;
   ScanObserver& observer;
   RunLog& log;
   const ScanPlan& plan;
   bool infected = false;
   bool unpacked = false;   // PKUNZIP unpacked the whole archive: its folders may be scanned
   std::string notScanned;  // the first reason, when any
+  bool stopped = false;    // the observer's stop cut the walk short
 
   void notScannedBecause(const std::string& reason) {
     if (notScanned.empty()) notScanned = reason;
   }
-  bool reporting() const { return app.settings.noReport == "No"; }
   // VIRUS.RPT in the plan's directory, else in the current one (formed
   // anew for each call, as the current directory is read afresh).
   std::string reportPath() const {
     const std::string directory =
-        plan.reportDirectory.empty() ? GETDIR(app.fs, GETDRIVE(app.fs)) : plan.reportDirectory;
+        plan.reportDirectory.empty() ? GETDIR(fs, GETDRIVE(fs)) : plan.reportDirectory;
     return joinDosPath(directory, "\\VIRUS.RPT");
   }
   void report(const std::string& text) const {
-    if (reporting()) appendToReport(app.fs, reportPath(), text);
+    if (plan.report) appendToReport(fs, reportPath(), text);
   }
   // Only the scratch directory and what lies below it may be emptied.
   bool insideScratch(const std::string& directory) const {
@@ -48,7 +49,7 @@ struct ScanTurn {
 // One SCAN call over one folder of the scratch directory.
 void runScan(ScanTurn& turn, const std::string& directory) {
   const StepResult scan =
-      runProgramStep(turn.app.shell, turn.log, scanCommand(turn.app.settings, directory, turn.reportPath()),
+      runProgramStep(turn.shell, turn.log, scanCommand(turn.plan, directory, turn.reportPath()),
                      [&turn](std::string_view text) { turn.observer.programOutput(text); });
   turn.observer.programEnded();
   if (scan.status == kScanFound) {
@@ -66,12 +67,13 @@ void scanDirectory(ScanTurn& turn, const std::string& directory) {
   } else if (turn.observer.stopRequested()) {
     // No further SCAN; the folder is still emptied and removed below.
     turn.notScannedBecause("scan stopped " + turn.observer.stopCause());
+    turn.stopped = true;
   } else {
     runScan(turn, directory);
   }
   int error = 0;
-  DELETEFILES(turn.app.fs, directory + "\\*.*", error);
-  REMOVEDIR(turn.app.fs, directory, error);
+  DELETEFILES(turn.fs, directory + "\\*.*", error);
+  REMOVEDIR(turn.fs, directory, error);
 }
 
 // The parent part of a search text, ending in "\".
@@ -88,7 +90,7 @@ void SCANTREE(ScanTurn& turn, const std::string& searchText) {
   std::string lastFound;
   std::string lastScanned;
   int result = 0;
-  FINDFIRST(turn.app.fs, searchText, record, result);
+  FINDFIRST(turn.fs, searchText, record, result);
   while (result == 0) {
     FileEntry entry;
     READENTRY(record, entry);
@@ -120,71 +122,66 @@ bool entryExists(const DosFs& fs, const std::string& path) {
 // One archive: unpack unless the scratch directory is in the way, walk,
 // and say what became of it.
 void scanArchive(ScanTurn& turn, const std::string& name) {
-  turn.report("Archive: " + joinDosPath(GETDIR(turn.app.fs, GETDRIVE(turn.app.fs)), "\\" + trimmedName(name)) + "\n");
-  if (entryExists(turn.app.fs, turn.plan.scratchPath)) {
+  turn.report("Archive: " + joinDosPath(GETDIR(turn.fs, GETDRIVE(turn.fs)), "\\" + trimmedName(name)) + "\n");
+  if (entryExists(turn.fs, turn.plan.scratchPath)) {
     turn.notScannedBecause("QEL-DIR already exists");
     turn.report("NOT SCANNED: " + turn.notScanned + "\n\n");
     return;
   }
-  const StepResult unpack = runProgramStep(turn.app.shell, turn.log, unpackCommand(name, turn.plan.scratchPath));
+  const StepResult unpack = runProgramStep(turn.shell, turn.log, unpackCommand(name, turn.plan.scratchPath));
   turn.unpacked = unpack.succeeded();
   if (!turn.unpacked) {
     turn.notScannedBecause(unpack.reason());
     turn.report("NOT SCANNED: " + turn.notScanned + "\n\n");
   }
   SCANTREE(turn, turn.plan.scratchPath);
-  if (entryExists(turn.app.fs, turn.plan.scratchPath)) turn.notScannedBecause("QEL-DIR could not be removed");
+  if (entryExists(turn.fs, turn.plan.scratchPath)) turn.notScannedBecause("QEL-DIR could not be removed");
 }
 
 // The archive was stamped before the scan: its mark must not vouch for it.
-void withdrawMark(App& app, RunLog& log, ScanFinding& finding) {
-  const StepResult withdrawn = runProgramStep(app.shell, log, withdrawMarkCommand(finding.name));
+void withdrawMark(Shell& shell, RunLog& log, ScanFinding& finding) {
+  const StepResult withdrawn = runProgramStep(shell, log, withdrawMarkCommand(finding.name));
   finding.mark = withdrawn.succeeded() ? ScanFinding::Mark::Withdrawn : ScanFinding::Mark::NotWithdrawn;
   if (!withdrawn.succeeded()) finding.reason = withdrawn.reason();
 }
 
 }  // namespace
 
-std::vector<ScanFinding> VIRUSSCAN(App& app, const std::string& workDir, ZipList::Slots& names, int count,
-                                   ScanObserver& observer, RunLog& log) {
-  ScanPlan plan;
-  plan.scratchPath = joinDosPath(workDir, app.ScratchName);
-  plan.withdrawMarks = true;
-  return scanArchives(app, plan, names, count, observer, log);
-}
-
-std::vector<ScanFinding> scanArchives(App& app, const ScanPlan& plan, ZipList::Slots& names, int count,
-                                      ScanObserver& observer, RunLog& log) {
-  std::vector<ScanFinding> findings;
+ScanResult VIRUSSCAN(const DosFs& fs, Shell& shell, std::span<const std::string> names, const ScanPlan& plan,
+                     ScanObserver& observer, RunLog& log) {
+  ScanResult result;
+  std::vector<ScanFinding>& findings = result.findings;
+  const std::size_t count = names.size();
   observer.scanStarting(count);
   log.line("Virus scan of " + std::to_string(count) + " files");
-  const int limit = count;
-  int scanned = 0;
-  for (int i = 1; i <= limit; ++i) {
+  std::size_t scanned = 0;
+  for (std::size_t i = 0; i < count; ++i) {
     if (observer.stopRequested()) break;
     observer.archiveStarting(i, names[i]);
-    ScanTurn turn{app, observer, log, plan, false, false, {}};
+    ScanTurn turn{fs, shell, observer, log, plan, false, false, {}, false};
     scanArchive(turn, names[i]);
     const std::string name = trimmedName(names[i]);
     if (turn.infected) findings.push_back({ScanFinding::Kind::Infected, name, {}, ScanFinding::Mark::NotAsked});
     if (!turn.notScanned.empty())
       findings.push_back({ScanFinding::Kind::NotScanned, name, turn.notScanned, ScanFinding::Mark::NotAsked});
-    scanned = i;
+    scanned = i + 1;
+    if (turn.stopped) result.stopped = true;
   }
   if (plan.withdrawMarks) {
     for (ScanFinding& finding : findings) {
-      if (finding.kind == ScanFinding::Kind::Infected) withdrawMark(app, log, finding);
+      if (finding.kind == ScanFinding::Kind::Infected) withdrawMark(shell, log, finding);
     }
   }
   for (const ScanFinding& finding : findings) log.line(finding.text());
   if (scanned < count) {
+    result.stopped = true;
     log.line("Virus scan stopped " + observer.stopCause() + " after " + std::to_string(scanned) + " of " +
              std::to_string(count) + " files");
   } else {
     log.line("Virus scan completed");
   }
   observer.scanEnded(findings);
-  return findings;
+  return result;
 }
 
 }  // namespace qel

@@ -3,6 +3,7 @@
 // pause and the Escape test between archives, failed steps and QEL.LOG.
 #include <gtest/gtest.h>
 
+#include "processing/EngineSettings.h"
 #include "processing/ProcessFiles.h"
 #include "processing/StatusPanel.h"
 #include "screens/MainScreen.h"
@@ -30,16 +31,16 @@ struct ProcessFiles : testing::ProgramFixture {
     MAINSCREEN(app, "C:\\FILES");
   }
   void names(std::initializer_list<const char*> list) {
-    count = 0;
-    for (const char* name : list) {
-      std::string padded = name;
-      padded.resize(12, ' ');
-      app.zipList.names[++count] = padded;
-    }
+    listed.clear();
+    for (const char* name : list) listed.push_back(padded(name));
   }
-  int run() {
+  static std::string padded(std::string name) {
+    name.resize(12, ' ');
+    return name;
+  }
+  ProcessResult run() {
     StatusPanel panel(app);
-    return PROCESSFILES(app, app.zipList.names, count, panel, log);
+    return PROCESSFILES(shell, listed, processOptions(app), panel, log);
   }
   // Runs with a key typed while the command line holding `during` runs.
   void typeDuring(const std::string& during, const std::function<void()>& type) {
@@ -57,7 +58,7 @@ struct ProcessFiles : testing::ProgramFixture {
   }
 
   RunLog log;
-  int count = 0;
+  std::vector<std::string> listed;
 };
 
 TEST_F(ProcessFiles, CommandLinesForEachCombinationOfKeepDateAdAndComment) {
@@ -84,11 +85,11 @@ TEST_F(ProcessFiles, CommandLinesForEachCombinationOfKeepDateAdAndComment) {
     runApp.settings.keepDate = c.keepDate;
     runApp.settings.insertAd = c.insertAd;
     runApp.settings.addComment = c.addComment;
-    runApp.zipList.names[1] = "GAME.ZIP    ";
     StatusPanel panel(runApp);
-    EXPECT_EQ(PROCESSFILES(runApp, runApp.zipList.names, 1, panel, log), 0);
+    const ProcessResult result = PROCESSFILES(fresh, std::vector{padded("GAME.ZIP")}, processOptions(runApp), panel, log);
+    EXPECT_EQ(result.failed, 0);
     EXPECT_EQ(fresh.commandLines(), c.lines) << c.keepDate << c.insertAd << c.addComment;
-    EXPECT_TRUE(runApp.AbortFlag.empty());
+    EXPECT_FALSE(result.stopped);
   }
 }
 
@@ -105,7 +106,7 @@ TEST_F(ProcessFiles, PanelWithAdAndCommentShowsEachStepWorkingThenCompleted) {
     tonesBefore.push_back(device.tones().size());
     return 0;
   });
-  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(run().failed, 0);
   ASSERT_EQ(during.size(), 4u);
 
   EXPECT_TRUE(showsAt(during[0], 22, 11, "Processing files", 0x1E));
@@ -152,12 +153,13 @@ TEST_F(ProcessFiles, PanelWithoutAdAndCommentKeepsNoneAndAlternatesRowEighteen) 
 
 TEST_F(ProcessFiles, CountZeroWritesThePanelAndLooksAtNothingElse) {
   device.type("\x1b");
-  EXPECT_EQ(run(), 0);
+  const ProcessResult result = run();
+  EXPECT_EQ(result.failed, 0);
   EXPECT_TRUE(shell.calls().empty());
   EXPECT_TRUE(showsAt(console.cells(), 22, 11, "Processing files", 0x1E));
   EXPECT_TRUE(showsAt(console.cells(), 20, 32, "Inactive", kValue));
   EXPECT_EQ(waitingKeys(console), 1u);
-  EXPECT_TRUE(app.AbortFlag.empty());
+  EXPECT_FALSE(result.stopped);
 }
 
 TEST_F(ProcessFiles, EscapeTestBetweenArchives) {
@@ -182,15 +184,15 @@ TEST_F(ProcessFiles, EscapeTestBetweenArchives) {
     RecordingShell fresh;
     App runApp{keyConsole, fs, fresh};
     runApp.settings = app.settings;
-    for (int i = 1; i <= 3; ++i) runApp.zipList.names[i] = std::string(1, static_cast<char>('A' + i - 1)) + ".ZIP       ";
     fresh.onRun([&](const std::string& line, bool) {
       if (line.find(c.during) != std::string::npos) c.keys(keys);
       return 0;
     });
     StatusPanel panel(runApp);
-    PROCESSFILES(runApp, runApp.zipList.names, 3, panel, log);
+    const ProcessResult result =
+        PROCESSFILES(fresh, std::vector{padded("A.ZIP"), padded("B.ZIP"), padded("C.ZIP")}, processOptions(runApp), panel, log);
     EXPECT_EQ(fresh.calls().size(), c.calls) << c.what;
-    EXPECT_EQ(runApp.AbortFlag, c.aborted ? "Y" : "") << c.what;
+    EXPECT_EQ(result.stopped, c.aborted) << c.what;
     EXPECT_EQ(waitingKeys(keyConsole), c.keysLeft) << c.what;
   }
 }
@@ -203,9 +205,8 @@ TEST_F(ProcessFiles, EscapeDuringTheDelayEndsItAndStopsTheRun) {
     typedAt = device.now();
     device.after(0.25).type("\x1b");
   });
-  run();
+  EXPECT_TRUE(run().stopped);
   EXPECT_EQ(shell.calls().size(), 2u);
-  EXPECT_EQ(app.AbortFlag, "Y");
   EXPECT_LT(device.now() - typedAt, 0.5);  // the pause did not run its second
   EXPECT_EQ(waitingKeys(console), 0u);
 }
@@ -235,14 +236,15 @@ TEST_F(ProcessFiles, AFailedStepShowsFailedGoesOnAndIsLogged) {
     shell.write("PKZIP: BAD.ZIP: not a ZIP archive\n");
     return 3;
   });
-  EXPECT_EQ(run(), 1);
+  const ProcessResult result = run();
+  EXPECT_EQ(result.failed, 1);
   ASSERT_EQ(during.size(), 6u);
   EXPECT_TRUE(showsAt(during[3], 17, 31, " FAILED" + std::string(11, ' '), kValue));
   EXPECT_TRUE(showsAt(during[3], 18, 31, " FAILED" + std::string(11, ' '), kValue));
   EXPECT_TRUE(showsAt(during[3], 19, 32, "Working", kWorking));  // the comment step still runs
   EXPECT_TRUE(showsAt(during[4], 17, 32, "Working", kWorking));  // the next archive starts afresh
   EXPECT_TRUE(showsAt(during[4], 18, 31, std::string(18, ' '), kValue));
-  EXPECT_TRUE(app.AbortFlag.empty());
+  EXPECT_FALSE(result.stopped);
   EXPECT_FALSE(everShown("PKZIP:"));  // the message went to the log only
 
   const std::string written = fileBytes(c / "BBS" / "QEL.LOG");
@@ -264,7 +266,7 @@ TEST_F(ProcessFiles, AFailedClearingOfTheCommentShowsOnItsRowUntilTheNextArchive
     during.push_back(console.cells());
     return line.find("-!z") != std::string::npos ? 1 : 0;
   });
-  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(run().failed, 2);
   ASSERT_EQ(during.size(), 4u);
   EXPECT_TRUE(showsAt(during[1], 19, 32, "None", kValue));
   EXPECT_TRUE(showsAt(during[2], 19, 31, " None" + std::string(13, ' '), kValue));  // put back for B.ZIP
@@ -280,13 +282,14 @@ TEST_F(ProcessFiles, TheRunItselfNeverDrawsSoundsOrReadsKeys) {
   device.type("\x1b");
   const Cells before = console.cells();
   RunObserver quiet;
-  EXPECT_EQ(PROCESSFILES(app, app.zipList.names, count, quiet, log), 0);
+  const ProcessResult result = PROCESSFILES(shell, listed, processOptions(app), quiet, log);
+  EXPECT_EQ(result.failed, 0);
   EXPECT_EQ(shell.calls().size(), 4u);
   EXPECT_EQ(console.cells(), before);
   EXPECT_TRUE(device.tones().empty());
   EXPECT_EQ(device.now(), 0);
   EXPECT_EQ(device.pendingKeys(), 1u);
-  EXPECT_TRUE(app.AbortFlag.empty());
+  EXPECT_FALSE(result.stopped);
 }
 
 }  // namespace

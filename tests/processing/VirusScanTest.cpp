@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "processing/EngineSettings.h"
 #include "processing/ScanLog.h"
 #include "processing/VirusScan.h"
 #include "support/ProgramFixture.h"
@@ -71,14 +72,14 @@ struct VirusScan : testing::ProgramFixture {
   std::set<std::string> withdrawRefused;  // archives whose mark PKZIP does not take off
 
   std::vector<ScanFinding> scan(std::initializer_list<const char*> list) {
-    int count = 0;
+    std::vector<std::string> names;
     for (const char* name : list) {
       std::string padded = name;
       padded.resize(12, ' ');
-      app.zipList.names[++count] = padded;
+      names.push_back(padded);
     }
     ScanLog screen(app);
-    return VIRUSSCAN(app, workDir(), app.zipList.names, count, screen, log);
+    return VIRUSSCAN(fs, shell, names, fullScreenScanPlan(app, workDir()), screen, log).findings;
   }
   std::vector<std::string> scanLines() const {
     std::vector<std::string> lines;
@@ -136,14 +137,13 @@ TEST_F(VirusScan, OptionsInTheirOrderAndOneReportPathForEveryCall) {
     runApp.settings.scanAll = c.scanAll;
     runApp.settings.noMemCheck = c.noMemCheck;
     runApp.settings.noReport = c.noReport;
-    runApp.zipList.names[1] = "GAME.ZIP    ";
     fresh.onRun([this](const std::string& line, bool) {
       if (line.rfind("PKUNZIP", 0) == 0) file("c/FILES/QEL-DIR/DOCS/A.TXT");
       return 0;
     });
     device.type(" ");
     ScanObserver quiet;
-    VIRUSSCAN(runApp, "C:\\FILES", runApp.zipList.names, 1, quiet, log);
+    VIRUSSCAN(fs, fresh, std::vector<std::string>{"GAME.ZIP    "}, fullScreenScanPlan(runApp, "C:\\FILES"), quiet, log);
     EXPECT_EQ(fresh.commandLines(),
               (std::vector<std::string>{"PKUNZIP -dq GAME.ZIP C:\\FILES\\QEL-DIR > NUL",
                                         "SCAN C:\\FILES\\QEL-DIR\\DOCS" + c.options, "SCAN C:\\FILES\\QEL-DIR" + c.options}))
@@ -330,6 +330,44 @@ TEST_F(VirusScan, AScratchDirectoryThatCannotBeRemovedKeepsTheNextArchiveOut) {
   EXPECT_EQ(findings[0].text(), "NOT SCANNED: A.ZIP - QEL-DIR could not be removed");
   EXPECT_EQ(findings[1].text(), "NOT SCANNED: B.ZIP - QEL-DIR already exists");
   EXPECT_EQ(shell.commandLines().size(), 2u);  // B.ZIP was not unpacked over it
+}
+
+// The scan says whether its observer stopped it, also when the stop came
+// during the last archive's walk: that archive then counts as not scanned.
+TEST_F(VirusScan, SaysWhetherItsObserverStoppedIt) {
+  // Asked before each archive and before each SCAN call: A.ZIP asks 1 and
+  // 2, B.ZIP 3 and 4.
+  struct Stopping : ScanObserver {
+    explicit Stopping(int from) : from(from) {}
+    bool stopRequested() override { return ++asked >= from; }
+    int from;
+    int asked = 0;
+  };
+  struct Case {
+    int stopFrom;
+    bool stopped;
+    std::size_t scans;
+    std::vector<std::string> findings;
+  };
+  const Case cases[] = {
+      {5, false, 2, {}},
+      {4, true, 1, {"NOT SCANNED: B.ZIP - scan stopped "}},
+      {3, true, 1, {}},
+  };
+  for (const Case& run : cases) {
+    contents["A.ZIP"] = {"A.TXT"};
+    contents["B.ZIP"] = {"B.TXT"};
+    scannedWithSubdirectories.clear();
+    Stopping observer(run.stopFrom);
+    const ScanResult result = VIRUSSCAN(fs, shell, std::vector<std::string>{"A.ZIP       ", "B.ZIP       "},
+                                        fullScreenScanPlan(app, workDir()), observer, log);
+    EXPECT_EQ(result.stopped, run.stopped) << run.stopFrom;
+    EXPECT_EQ(scannedWithSubdirectories.size(), run.scans) << run.stopFrom;
+    std::vector<std::string> findings;
+    for (const ScanFinding& finding : result.findings) findings.push_back(finding.text());
+    EXPECT_EQ(findings, run.findings) << run.stopFrom;
+    EXPECT_FALSE(fs::exists(c / "FILES" / "QEL-DIR")) << run.stopFrom;
+  }
 }
 
 }  // namespace
