@@ -37,9 +37,6 @@ struct RunOutcome {
 // log, both logged to QEL.LOG.
 ProcessingProcedures fullScreenProcedures();
 
-// A count as the screens show it: " 12 ".
-std::string formatCount(int count);
-
 // Runs the batch on the list (the selection, when there is one, replacing
 // its first names), then the scan unless it was stopped or is switched off.
 // A stopped run sets AbortFlag to "Y".

@@ -3,64 +3,57 @@
 
 #include <string>
 
+#include "screens/MainRegions.h"
 #include "toolkit/screen/Primitives.h"
 #include "toolkit/screen/Screen.h"
 
 namespace qel {
 namespace {
 
-constexpr int kNameRow = 16;
-constexpr int kAdRow = 17;
-constexpr int kAuthenticityRow = 18;
-constexpr int kCommentRow = 19;
-constexpr int kScanRow = 20;
-constexpr int kValueColumn = 32;
 constexpr int kWorking = LightRed + 16;  // blinking
 
 }  // namespace
 
-void StatusPanel::value(int row, int fg, const std::string& text) {
-  PRINTAT(app_.console, row, kValueColumn, fg, Blue, text);
-}
+void StatusPanel::value(ProgressRow row, int fg, const std::string& text) { showProgress(app_.console, row, fg, text); }
 
-void StatusPanel::clearField(int row) { PRINTAT(app_.console, row, kValueColumn - 1, LightRed, Blue, std::string(18, ' ')); }
+void StatusPanel::clearField(ProgressRow row) { clearProgress(app_.console, row); }
 
 void StatusPanel::runStarting(const RunPlan& plan) {
   plan_ = plan;
   Console& console = app_.console;
-  PRINTAT(console, 22, 11, Yellow, Blue, "Processing files");
-  PRINTAT(console, 22, 32, White, Blue, "[ESC to abort]");
-  value(kScanRow, LightRed, plan.scan ? "Active" : "Inactive");
-  if (!plan.comment) value(kCommentRow, LightRed, "None");
-  if (!plan.advertisement) value(kAdRow, LightRed, "None");
+  showStatus(console, "Processing files");
+  showAbortMark(console);
+  value(ProgressRow::Scan, LightRed, plan.scan ? "Active" : "Inactive");
+  if (!plan.comment) value(ProgressRow::Comment, LightRed, "None");
+  if (!plan.advertisement) value(ProgressRow::Advertisement, LightRed, "None");
 }
 
 void StatusPanel::fileStarting(std::size_t, const std::string& name) {
   Console& console = app_.console;
   ALERTSOUND(console, app_.settings.sound);
   console.moveCursor(console.cursor().row, console.cursor().column, false);
-  PRINTAT(console, kNameRow, kValueColumn, Yellow, Blue, std::string(12, ' '));
-  if (plan_.advertisement) clearField(kAdRow);
-  clearField(kAuthenticityRow);
-  if (plan_.comment) clearField(kCommentRow);
+  value(ProgressRow::CurrentFile, Yellow, std::string(12, ' '));
+  if (plan_.advertisement) clearField(ProgressRow::Advertisement);
+  clearField(ProgressRow::Authenticity);
+  if (plan_.comment) clearField(ProgressRow::Comment);
   if (commentFailureShown_) {
-    clearField(kCommentRow);
-    value(kCommentRow, LightRed, "None");
+    clearField(ProgressRow::Comment);
+    value(ProgressRow::Comment, LightRed, "None");
     commentFailureShown_ = false;
   }
-  PRINTAT(console, kNameRow, kValueColumn, Yellow, Blue, name);
+  value(ProgressRow::CurrentFile, Yellow, name);
 }
 
 void StatusPanel::stepStarting(RunStep step) {
   switch (step) {
     case RunStep::Advertisement:
-      value(kAdRow, kWorking, "Working");
+      value(ProgressRow::Advertisement, kWorking, "Working");
       break;
     case RunStep::Authenticity:
-      value(kAuthenticityRow, kWorking, "Working");
+      value(ProgressRow::Authenticity, kWorking, "Working");
       break;
     case RunStep::Comment:
-      value(kCommentRow, kWorking, "Working");
+      value(ProgressRow::Comment, kWorking, "Working");
       ALERTSOUND(app_.console, app_.settings.sound);
       break;
     case RunStep::CommentCleared:
@@ -71,24 +64,24 @@ void StatusPanel::stepStarting(RunStep step) {
 void StatusPanel::stepEnded(RunStep step, const StepResult& result) {
   const bool succeeded = result.succeeded();
   // "FAILED" is shorter than the "Working" it replaces.
-  const auto show = [&](int row) {
+  const auto show = [&](ProgressRow row) {
     if (!succeeded) clearField(row);
     value(row, LightRed, succeeded ? "Completed" : "FAILED");
   };
   switch (step) {
     case RunStep::Advertisement:
-      show(kAdRow);  // the advertisement command stamps the archive too
-      show(kAuthenticityRow);
+      show(ProgressRow::Advertisement);  // the advertisement command stamps the archive too
+      show(ProgressRow::Authenticity);
       break;
     case RunStep::Authenticity:
-      show(kAuthenticityRow);
+      show(ProgressRow::Authenticity);
       break;
     case RunStep::Comment:
-      show(kCommentRow);
+      show(ProgressRow::Comment);
       break;
     case RunStep::CommentCleared:
       if (!succeeded) {
-        show(kCommentRow);
+        show(ProgressRow::Comment);
         commentFailureShown_ = true;
       }
       break;

@@ -1,9 +1,10 @@
-// The processing run on the main screen: the status panel's values (rows
-// 16-20 and the status line), the signal at each archive and before the
-// comment step, the one-second pause and the Escape test between archives.
+// The processing run on the main screen: the progress panel's values and
+// the status line, the signal at each archive and before the comment step,
+// the one-second pause and the Escape test between archives.
 #pragma once
 
 #include "processing/RunObserver.h"
+#include "screens/MainRegions.h"
 #include "state/App.h"
 
 namespace qel {
@@ -19,8 +20,8 @@ class StatusPanel : public RunObserver {
   bool stopAfterFile(std::size_t index, bool last) override;
 
  private:
-  void value(int row, int fg, const std::string& text);
-  void clearField(int row);
+  void value(ProgressRow row, int fg, const std::string& text);
+  void clearField(ProgressRow row);
 
   App& app_;
   RunPlan plan_;
