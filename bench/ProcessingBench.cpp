@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
-#include "processing/EngineSettings.h"
-#include "processing/ProcessFiles.h"
-#include "processing/StatusPanel.h"
+#include "processing/engine/EngineSettings.h"
+#include "processing/engine/ProcessFiles.h"
+#include "processing/panels/StatusPanel.h"
 #include "screens/MainScreen.h"
 #include "toolkit/dos/DosFs.h"
 #include "toolkit/host/UniqueFd.h"

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
-#include "processing/EngineSettings.h"
-#include "processing/IdentityCaution.h"
-#include "processing/ProcessFiles.h"
-#include "processing/ScanLog.h"
-#include "processing/StatusPanel.h"
-#include "processing/VirusScan.h"
+#include "processing/engine/EngineSettings.h"
+#include "processing/identity/IdentityCaution.h"
+#include "processing/engine/ProcessFiles.h"
+#include "processing/panels/ScanLog.h"
+#include "processing/panels/StatusPanel.h"
+#include "processing/engine/VirusScan.h"
 #include "screens/MainRegions.h"
 #include "screens/MainScreen.h"
 #include "toolkit/dos/DosFs.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "processing/BoardIdentity.h"
-#include "processing/ProcessFiles.h"
-#include "processing/RunLog.h"
+#include "processing/identity/BoardIdentity.h"
+#include "processing/engine/ProcessFiles.h"
+#include "processing/steps/RunLog.h"
 #include "state/App.h"
 
 namespace qel {

@@ -7,7 +7,7 @@
 #include "screens/ChangeWorkDir.h"
 #include "screens/MainRegions.h"
 #include "screens/MainScreen.h"
-#include "toolkit/dos/DirSearch.h"
+#include "toolkit/dos/routines/DirSearch.h"
 #include "toolkit/dos/DosFs.h"
 #include "toolkit/screen/Primitives.h"
 
