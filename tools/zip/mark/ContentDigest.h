@@ -1,13 +1,15 @@
 // The hash behind every digest a mark covers (each member's contents, the
 // members' record and the directory). The mark's version decides it:
-// versions 1 and 2 use BLAKE2b-256, versions 3 on SHA-256, which runs on the
-// CPU's SHA instructions (Sha256.h) at more than twice BLAKE2b's speed here,
-// and hashing the contents is most of a stamp's work.
+// versions 1 and 2 use BLAKE2b-256, versions 3 on SHA-256, which OpenSSL
+// runs on the CPU's SHA instructions (Sha256.h) at more than twice BLAKE2b's
+// speed here, and hashing the contents is most of a stamp's work.
 #pragma once
 
 #include <array>
 #include <memory>
 #include <string_view>
+
+#include "zip/mark/Sha256.h"
 
 namespace qel::zip {
 
@@ -16,8 +18,9 @@ using Digest = std::array<unsigned char, 32>;
 // Fed piece by piece; finish once.
 class ContentDigest {
  public:
-  // Throws std::invalid_argument for a version without a hash.
-  explicit ContentDigest(int markVersion);
+  // Throws std::invalid_argument for a version without a hash. amount is
+  // what is about to be hashed, for SHA-256 to choose its library by.
+  explicit ContentDigest(int markVersion, Sha256::Amount amount = Sha256::Amount::Small);
   ~ContentDigest();
   ContentDigest(ContentDigest&&) noexcept;
   ContentDigest& operator=(ContentDigest&&) noexcept;
