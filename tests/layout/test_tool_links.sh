@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # PKZIP, PKUNZIP and SCAN stand on the host and DOS floors alone: neither
 # their link lines nor the libraries they load name ncursesw (or its tinfo)
-# or QEL's screen and terminal library. Given the build directory.
+# or QEL's screen and terminal library. Nor does any of them need OpenSSL's
+# libcrypto itself (its relocations would cost every start of PKZIP; the mark
+# loads it on first use). Given the build directory.
 set -euo pipefail
 build=${1:?usage: test_tool_links.sh BUILD_DIR}
 status=0
@@ -9,7 +11,7 @@ for pair in pkzip:PKZIP pkunzip:PKUNZIP scan:SCAN; do
   folder=${pair%%:*} program=${pair##*:}
   binary="$build/tools/$program"
   [[ -x "$binary" ]] || { echo "FAIL: $binary not built"; exit 1; }
-  if needed=$(readelf -d "$binary" | grep -E 'NEEDED.*(ncurses|tinfo)'); then
+  if needed=$(readelf -d "$binary" | grep -E 'NEEDED.*(ncurses|tinfo|libcrypto)'); then
     echo "FAIL: $program loads: $needed"; status=1
   fi
   link="$build/tool-builds/$folder/CMakeFiles/$program.dir/link.txt"

@@ -1,7 +1,8 @@
 // The libraries PKZIP and PKUNZIP work with, as their --version names them:
 // the versions in use when the program runs, not those it was built against.
-// OpenSSL is libzip's (for encrypted members): the tools hash with their own
-// SHA-256, so it is named as the copy that loading libzip brought in.
+// OpenSSL is not linked: libzip loads its libcrypto (for encrypted members),
+// the same copy the mark's bulk SHA-256 loads on first use, so it is named
+// as the copy that loading libzip brought in.
 #pragma once
 
 #include <dlfcn.h>
