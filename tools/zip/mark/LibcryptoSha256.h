@@ -3,7 +3,7 @@
 // relocations cost PKZIP a few tenths of a millisecond at every start, which
 // a comment change, hashing a few kilobytes, cannot afford. Loading it costs
 // about a millisecond and its first digest most of another, which a stamp
-// hashing megabytes at three times libsodium's speed earns back at once.
+// hashing megabytes at five times libsodium's speed earns back at once.
 #pragma once
 
 #include <array>

@@ -1,5 +1,5 @@
 // SHA-256 for the mark's digests, from the libraries: libsodium's for small
-// inputs (it needs no start), OpenSSL's for bulk (three times the speed on
+// inputs (it needs no start), OpenSSL's for bulk (five times the speed on
 // the CPU's SHA instructions here, from libcrypto loaded on first use, see
 // LibcryptoSha256.h). Where libcrypto cannot be loaded, libsodium hashes
 // everything: the same digest, slower.
