@@ -24,11 +24,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "processing/ProcessFiles.h"
-#include "processing/StatusPanel.h"
+#include "processing/engine/EngineSettings.h"
+#include "processing/engine/ProcessFiles.h"
+#include "processing/panels/StatusPanel.h"
 #include "screens/MainScreen.h"
 #include "toolkit/dos/DosFs.h"
 #include "toolkit/host/UniqueFd.h"
@@ -149,7 +151,8 @@ int main(int argc, char** argv) {
     qel::RunLog log(dosFs, "C:\\BBS\\QEL.LOG", qel::localTimeStamp(), "C:\\FILES");
     qel::StatusPanel panel(app);
     const auto qelStart = Clock::now();
-    const int failed = qel::PROCESSFILES(app, app.zipList.names, archives, panel, log);
+    const std::span<const std::string> names(&app.zipList.names[1], static_cast<std::size_t>(archives));
+    const int failed = qel::PROCESSFILES(shell, names, qel::processOptions(app), panel, log).failed;
     qelTimes.push_back(seconds(qelStart, Clock::now()));
     if (failed != 0) std::fprintf(stderr, "%d archives FAILED\n", failed);
 

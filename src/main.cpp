@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "batch/BatchArchives.h"
-#include "batch/BatchOptions.h"
-#include "batch/BatchProgram.h"
-#include "batch/StopSignals.h"
+#include "batch/archives/BatchArchives.h"
+#include "batch/program/BatchOptions.h"
+#include "batch/program/BatchProgram.h"
+#include "batch/host/StopSignals.h"
 #include "state/App.h"
 #include "app/ProcessingStart.h"
 #include "app/Qel.h"

@@ -11,6 +11,7 @@
 #include "filelist/SelectFiles.h"
 #include "screens/ChangeWorkDir.h"
 #include "screens/ListZips.h"
+#include "screens/MainRegions.h"
 #include "screens/MainScreen.h"
 #include "toolkit/dos/DosErrors.h"
 #include "toolkit/dos/DosFs.h"
@@ -138,13 +139,11 @@ void runPass(Loop& loop) {
   }
 
   console.moveCursor(console.cursor().row, console.cursor().column, false);
-  PRINTAT(console, 8, 71, LightRed, Blue, formatCount(list.foundCount));
-  PRINTAT(console, 9, 71, LightRed, Blue, formatCount(list.selectedCount));
-  PRINTAT(console, 22, 11, LightRed, Blue, std::string(69, ' '));
-  PRINTAT(console, 22, 11, Yellow, Blue, "Awaiting Command");
+  showCounts(console, list.foundCount, list.selectedCount);
+  clearStatus(console);
+  showStatus(console, "Awaiting Command");
 
-  console.setColours(LightRed, Black);
-  console.moveCursor(20, 63, true);
+  placeCommandCursor(console);
   KEYFLUSH(console);
   const char key = readCommandKey(console);
   console.printLine(std::string(1, key));

@@ -1,11 +1,15 @@
 // Processing start, virus scan announcement and the outcome of the run.
 #include "app/ProcessingStart.h"
 
-#include "processing/IdentityCaution.h"
-#include "processing/ProcessFiles.h"
-#include "processing/ScanLog.h"
-#include "processing/StatusPanel.h"
-#include "processing/VirusScan.h"
+#include <algorithm>
+
+#include "processing/engine/EngineSettings.h"
+#include "processing/identity/IdentityCaution.h"
+#include "processing/engine/ProcessFiles.h"
+#include "processing/panels/ScanLog.h"
+#include "processing/panels/StatusPanel.h"
+#include "processing/engine/VirusScan.h"
+#include "screens/MainRegions.h"
 #include "screens/MainScreen.h"
 #include "toolkit/dos/DosFs.h"
 #include "toolkit/screen/Primitives.h"
@@ -14,26 +18,44 @@
 namespace qel {
 namespace {
 
-const std::string kStatusBlanks(69, ' ');
-
-void clearStatusLine(Console& console) { PRINTAT(console, 22, 11, LightRed, Blue, kStatusBlanks); }
-
 void hideCursor(Console& console) { console.moveCursor(console.cursor().row, console.cursor().column, false); }
+
+// The list's names 1 to foundCount, as the engine takes them.
+std::span<const std::string> foundNames(const ZipList& list) {
+  return std::span<const std::string>(list.names).subspan(1, static_cast<std::size_t>(std::max(list.foundCount, 0)));
+}
 
 }  // namespace
 
+namespace {
+
+// A count as the outcome line says it: " 12 ".
 std::string formatCount(int count) { return " " + std::to_string(count) + " "; }
+
+// What a run that was not stopped says: infected archives are named before
+// failed ones, as they matter most.
+std::string outcomeLine(int found, const RunOutcome& outcome) {
+  if (found > 0 && outcome.infectedFiles > 0)
+    return " Task Completed -" + formatCount(outcome.infectedFiles) + "of" + formatCount(found) + "INFECTED!";
+  if (found > 0 && outcome.failedFiles > 0)
+    return " Task Completed -" + formatCount(outcome.failedFiles) + "of" + formatCount(found) + "files FAILED!";
+  if (found > 0) return " Task Completed -" + formatCount(found) + "files processed!";
+  return " Exiting program - Files NOT processed!";
+}
+
+}  // namespace
 
 ProcessingProcedures fullScreenProcedures() {
   ProcessingProcedures procedures;
-  procedures.processFiles = [](App& app, ZipList::Slots& names, int count, RunLog& log) {
+  procedures.processFiles = [](App& app, std::span<const std::string> names, RunLog& log) {
     StatusPanel panel(app);
-    return PROCESSFILES(app, names, count, panel, log);
+    return PROCESSFILES(app.shell, names, processOptions(app), panel, log);
   };
-  procedures.virusScan = [](App& app, const std::string& workDir, ZipList::Slots& names, int count, RunLog& log) {
+  procedures.virusScan = [](App& app, const std::string& workDir, std::span<const std::string> names, RunLog& log) {
     ScanLog screen(app);
+    const ScanResult scan = VIRUSSCAN(app.fs, app.shell, names, fullScreenScanPlan(app, workDir), screen, log);
     int infected = 0;
-    for (const ScanFinding& finding : VIRUSSCAN(app, workDir, names, count, screen, log))
+    for (const ScanFinding& finding : scan.findings)
       infected += finding.kind == ScanFinding::Kind::Infected ? 1 : 0;
     return infected;
   };
@@ -59,25 +81,25 @@ RunOutcome startProcessing(App& app, const ProcessingProcedures& procedures) {
     const std::string workDir = GETDIR(app.fs, "");
     MAINSCREEN(app, workDir);
     hideCursor(console);
-    PRINTAT(console, 8, 71, LightRed, Blue, formatCount(savedFoundCount));
-    PRINTAT(console, 9, 71, LightRed, Blue, formatCount(list.selectedCount));
+    showCounts(console, savedFoundCount, list.selectedCount);
   }
   RunOutcome outcome;
-  outcome.failedFiles = procedures.processFiles(app, list.names, list.foundCount, log);
+  const ProcessResult run = procedures.processFiles(app, foundNames(list), log);
+  outcome.failedFiles = run.failed;
+  if (run.stopped) app.AbortFlag = "Y";
 
   if (app.AbortFlag != "Y" && isYes(app.settings.useScan) && procedures.virusScan) {
     hideCursor(console);
-    clearStatusLine(console);
+    clearStatus(console);
     ALERTSOUND(console, app.settings.sound);
-    PRINTAT(console, 22, 11, Yellow, Blue, "Proceeding with virus SCAN.......");
+    showStatus(console, "Proceeding with virus SCAN.......");
     console.pause(3);
     const std::string workDir = GETDIR(app.fs, "");
-    outcome.infectedFiles = procedures.virusScan(app, workDir, list.names, list.foundCount, log);
+    outcome.infectedFiles = procedures.virusScan(app, workDir, foundNames(list), log);
     MAINSCREEN(app, workDir);
     hideCursor(console);
-    PRINTAT(console, 8, 71, LightRed, Blue, formatCount(savedFoundCount));
-    PRINTAT(console, 9, 71, LightRed, Blue, formatCount(list.selectedCount));
-    clearStatusLine(console);
+    showCounts(console, savedFoundCount, list.selectedCount);
+    clearStatus(console);
   }
   return outcome;
 }
@@ -85,30 +107,15 @@ RunOutcome startProcessing(App& app, const ProcessingProcedures& procedures) {
 void showOutcome(App& app, const RunOutcome& outcome) {
   Console& console = app.console;
   KEYFLUSH(console);
-  clearStatusLine(console);
+  clearStatus(console);
   if (app.AbortFlag != "Y") {
-    console.setColours(Yellow, Blue);
-    console.moveCursor(22, 10, false);
-    ALERTSOUND(console, app.settings.sound);
-    if (app.zipList.foundCount > 0 && outcome.infectedFiles > 0) {
-      console.print(" Task Completed -" + formatCount(outcome.infectedFiles) + "of" +
-                    formatCount(app.zipList.foundCount) + "INFECTED!");
-    } else if (app.zipList.foundCount > 0 && outcome.failedFiles > 0) {
-      console.print(" Task Completed -" + formatCount(outcome.failedFiles) + "of" + formatCount(app.zipList.foundCount) +
-                    "files FAILED!");
-    } else if (app.zipList.foundCount > 0) {
-      console.print(" Task Completed -" + formatCount(app.zipList.foundCount) + "files processed!");
-    } else {
-      console.print(" Exiting program - Files NOT processed!");
-    }
+    showOutcomeLineAfterSignal(console, app.settings.sound, outcomeLine(app.zipList.foundCount, outcome));
   } else {
     console.beep();
     console.beep();
-    PRINTAT(console, 22, 10, Yellow, Blue, " User aborted - Files NOT processed!");
+    showOutcomeLine(console, " User aborted - Files NOT processed!");
   }
-  PRINTAT(console, 22, 55, White, Blue, std::string("\xAF") + std::string(19, ' ') + "\xAE");
-  int centre = 66;
-  MARQUEE(console, 22, centre, LightRed, Blue, "Press Any Key...");
+  waitOnStatusLine(console);
   WIPESCREEN(console, 15);
   console.setColours(LightGrey, Black);
   console.clearScreen();

@@ -3,24 +3,25 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
-
 #include <vector>
 
-#include "processing/BoardIdentity.h"
-#include "processing/RunLog.h"
+#include "processing/identity/BoardIdentity.h"
+#include "processing/engine/ProcessFiles.h"
+#include "processing/steps/RunLog.h"
 #include "state/App.h"
 
 namespace qel {
 
 // The procedures a batch runs. Without processFiles command "1" does nothing.
 struct ProcessingProcedures {
-  // PROCESSFILES: processes names 1 to count in the current directory and
-  // returns how many archives had a step that failed.
-  std::function<int(App&, ZipList::Slots& names, int count, RunLog& log)> processFiles;
-  // VIRUSSCAN: unpacks and scans names 1 to count below the work directory
-  // and returns how many archives were found infected.
-  std::function<int(App&, const std::string& workDir, ZipList::Slots& names, int count, RunLog& log)> virusScan;
+  // PROCESSFILES: processes the named archives of the current directory and
+  // says how many had a step that failed and whether the run was stopped.
+  std::function<ProcessResult(App&, std::span<const std::string> names, RunLog& log)> processFiles;
+  // VIRUSSCAN: unpacks and scans the named archives below the work
+  // directory and returns how many were found infected.
+  std::function<int(App&, const std::string& workDir, std::span<const std::string> names, RunLog& log)> virusScan;
   // Before the first stamp: what the board's identity lacks (see
   // BoardIdentity.h), each said on a caution screen before the run goes on.
   std::function<std::vector<IdentityNotice>(App&, RunLog& log)> identity;
@@ -36,11 +37,9 @@ struct RunOutcome {
 // log, both logged to QEL.LOG.
 ProcessingProcedures fullScreenProcedures();
 
-// A count as the screens show it: " 12 ".
-std::string formatCount(int count);
-
 // Runs the batch on the list (the selection, when there is one, replacing
 // its first names), then the scan unless it was stopped or is switched off.
+// A stopped run sets AbortFlag to "Y".
 // The run is logged in QEL.LOG in the program directory. Returns how many
 // archives failed and how many are infected.
 RunOutcome startProcessing(App& app, const ProcessingProcedures& procedures);

@@ -5,8 +5,8 @@
 #include "toolkit/dos/DosFs.h"
 #include "toolkit/screen/Primitives.h"
 #include "toolkit/screen/Screen.h"
-#include "toolkit/dos/TextRoutines.h"
-#include "toolkit/dos/TypedDirectory.h"
+#include "toolkit/dos/routines/TextRoutines.h"
+#include "toolkit/dos/routines/TypedDirectory.h"
 
 namespace qel {
 namespace {

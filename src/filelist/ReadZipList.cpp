@@ -5,8 +5,9 @@
 #include <string>
 
 #include "screens/ChangeWorkDir.h"
+#include "screens/MainRegions.h"
 #include "screens/MainScreen.h"
-#include "toolkit/dos/DirSearch.h"
+#include "toolkit/dos/routines/DirSearch.h"
 #include "toolkit/dos/DosFs.h"
 #include "toolkit/screen/Primitives.h"
 
@@ -14,29 +15,18 @@ namespace qel {
 
 namespace {
 
-constexpr int kStatusRow = 22;
-constexpr int kStatusColumn = 11;
-
 void hideCursor(Console& console) { console.moveCursor(console.cursor().row, console.cursor().column, false); }
-
-// The acknowledgement prompt beside the status text, until a key.
-void waitOnStatusLine(Console& console) {
-  PRINTAT(console, kStatusRow, 55, White, Blue, "\xAF" + std::string(19, ' ') + "\xAE");
-  int centre = 66;
-  MARQUEE(console, kStatusRow, centre, LightRed, Blue, "Press Any Key...");
-}
 
 void showReading(Console& console) {
   hideCursor(console);
-  PRINTAT(console, kStatusRow, kStatusColumn, Yellow, Blue, " Reading & Sorting directory.....");
+  showStatus(console, " Reading & Sorting directory.....");
 }
 
 void reportNoZipFiles(Console& console) {
   hideCursor(console);
-  PRINTAT(console, 8, 72, LightRed, Blue, "0");
-  PRINTAT(console, 9, 72, LightRed, Blue, "0");
+  showZeroCounts(console);
   ALERTSOUND(console, "Yes");  // this signal sounds whatever the sound setting says
-  PRINTAT(console, kStatusRow, kStatusColumn, LightRed, Blue, " No ZIP files in current directory! ");
+  showStatus(console, " No ZIP files in current directory! ", LightRed);
   waitOnStatusLine(console);
 }
 
@@ -45,10 +35,10 @@ void reportNoZipFiles(Console& console) {
 void reportListFull(App& app) {
   Console& console = app.console;
   ALERTSOUND(console, app.settings.sound);
-  PRINTAT(console, kStatusRow, kStatusColumn, LightRed, Blue, std::string(69, ' '));
-  PRINTAT(console, kStatusRow, kStatusColumn, Yellow, Blue, " Only the first 255 ZIP files were taken! ");
+  clearStatus(console);
+  showStatus(console, " Only the first 255 ZIP files were taken! ");
   waitOnStatusLine(console);
-  PRINTAT(console, kStatusRow, kStatusColumn, LightRed, Blue, std::string(69, ' '));
+  clearStatus(console);
   showReading(console);
 }
 

@@ -7,7 +7,7 @@
 #include "toolkit/dos/DosErrors.h"
 #include "toolkit/dos/DosFs.h"
 #include "toolkit/screen/Primitives.h"
-#include "toolkit/dos/TypedDirectory.h"
+#include "toolkit/dos/routines/TypedDirectory.h"
 
 namespace qel {
 

@@ -10,7 +10,8 @@ namespace qel {
 
 // Draws every fixed part of the main screen, showing workDir as given. The
 // cursor is left hidden at (22, 11), just after " Status: ", in white on blue;
-// the counts, the progress values and the status text are the callers'.
+// the counts, the progress values and the status text are the callers', each
+// written through its region (MainRegions.h).
 void MAINSCREEN(App& app, const std::string& workDir);
 
 }  // namespace qel

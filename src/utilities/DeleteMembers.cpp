@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "processing/ProgramStep.h"
-#include "processing/RunLog.h"
+#include "processing/steps/ProgramStep.h"
+#include "processing/steps/RunLog.h"
 #include "toolkit/dos/DosFs.h"
 #include "toolkit/screen/Primitives.h"
 #include "toolkit/shell/CommandLine.h"

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <optional>
 
-#include "processing/ProgramStep.h"
+#include "processing/steps/ProgramStep.h"
 #include "toolkit/dos/DosFs.h"
 #include "toolkit/dos/DosText.h"
 #include "toolkit/dos/Cp437.h"

@@ -262,13 +262,13 @@ TEST_F(MainLoop, ProcessingRunsTheSelectionThenTheScan) {
 
   std::vector<std::string> processed, scanned;
   ProcessingProcedures procedures;
-  procedures.processFiles = [&](App&, ZipList::Slots& names, int count, RunLog&) {
-    for (int i = 1; i <= count; ++i) processed.push_back(names[i]);
-    return 0;
+  procedures.processFiles = [&](App&, std::span<const std::string> names, RunLog&) {
+    processed.assign(names.begin(), names.end());
+    return ProcessResult{};
   };
-  procedures.virusScan = [&](App&, const std::string& workDir, ZipList::Slots& names, int count, RunLog&) {
+  procedures.virusScan = [&](App&, const std::string& workDir, std::span<const std::string> names, RunLog&) {
     scanned.push_back(workDir);
-    for (int i = 1; i <= count; ++i) scanned.push_back(names[i]);
+    scanned.insert(scanned.end(), names.begin(), names.end());
     return 0;
   };
   device.after(4).type(" ");  // after the three seconds of the scan notice
@@ -290,11 +290,8 @@ TEST_F(MainLoop, AbortedRunShowsNoScanAndTheAbortOutcome) {
   app.settings.useScan = "Yes";
   bool scanned = false;
   ProcessingProcedures procedures;
-  procedures.processFiles = [](App& a, ZipList::Slots&, int, RunLog&) {
-    a.AbortFlag = "Y";
-    return 0;
-  };
-  procedures.virusScan = [&](App&, const std::string&, ZipList::Slots&, int, RunLog&) {
+  procedures.processFiles = [](App&, std::span<const std::string>, RunLog&) { return ProcessResult{0, true}; };
+  procedures.virusScan = [&](App&, const std::string&, std::span<const std::string>, RunLog&) {
     scanned = true;
     return 0;
   };
@@ -344,9 +341,9 @@ TEST_F(MainLoop, WhatTheBoardsIdentityLacksIsSaidBeforeTheRun) {
         {IdentityNotice::Kind::NewKey, "/srv/bbs/qel/QELMARK.KEY", "099a 76ee 30e9 650b 4111 ddb1 29ff 41ed", {}},
         {IdentityNotice::Kind::NoBoardName, "C:\\BBS\\QELBOARD.TXT", {}, {}}};
   };
-  procedures.processFiles = [&](App&, ZipList::Slots&, int, RunLog&) {
+  procedures.processFiles = [&](App&, std::span<const std::string>, RunLog&) {
     processedAfterTheCaution = device.pendingKeys() == 0;
-    return 0;
+    return ProcessResult{};
   };
   later("x");
   startProcessing(app, procedures);

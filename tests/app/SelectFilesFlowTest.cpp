@@ -83,9 +83,9 @@ TEST_F(SelectFilesFlow, ThreeTaggedAreSelectedListedAndProcessed) {
   later("1");
   std::vector<std::string> processed;
   ProcessingProcedures procedures;
-  procedures.processFiles = [&](App&, ZipList::Slots& names, int count, RunLog&) {
-    for (int i = 1; i <= count; ++i) processed.push_back(names[static_cast<std::size_t>(i)]);
-    return 0;  // none failed
+  procedures.processFiles = [&](App&, std::span<const std::string> names, RunLog&) {
+    processed.assign(names.begin(), names.end());
+    return ProcessResult{};  // none failed
   };
   later(" ");  // the outcome's key
   EXPECT_EQ(runQel(app, "C:\\FILES", procedures), 0);

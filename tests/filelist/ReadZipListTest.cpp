@@ -10,7 +10,7 @@
 #include "filelist/ReadZipList.h"
 #include "screens/MainScreen.h"
 #include "support/AppOnDrives.h"
-#include "toolkit/dos/DirSearch.h"
+#include "toolkit/dos/routines/DirSearch.h"
 
 namespace qel {
 namespace {

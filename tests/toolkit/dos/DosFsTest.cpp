@@ -5,7 +5,7 @@
 #include "support/TempDrives.h"
 #include "toolkit/dos/DosErrors.h"
 #include "toolkit/dos/DosFs.h"
-#include "toolkit/dos/TextRoutines.h"
+#include "toolkit/dos/routines/TextRoutines.h"
 
 namespace qel {
 namespace {
