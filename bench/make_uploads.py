@@ -17,9 +17,10 @@ size some signature names (their sizes follow the uploads' own spread, so
 most members get hashed, as with the real database) and a lookup; the body
 patterns make it run every byte through its pattern matcher, whose cost
 grows with their number, and a tenth of them carry a gap or a wildcard, as
-real ones do. With this mix the scan takes about four fifths of QEL's
-batch run, as measured with the real database; a third of body patterns
-made it nineteen twentieths, and the sysop's script nothing but the scan.
+real ones do. With this mix SCAN takes four fifths of QEL's batch run (80 %
+in the run of 2026-12-13, the share the benchmark was planned on); with a
+third of body patterns the scan alone took nineteen twentieths of it, so
+that everything else hardly showed.
 """
 import os
 import random
