@@ -133,8 +133,10 @@ sides=(A B C D)
 # and each side is seen to do its work.
 ta=() tb=() tc=() td=()
 for side in "${sides[@]}"; do "side_$side"; done
-for z in b/*.ZIP; do "$build/tools/PKUNZIP" -t "$z" | grep -q "Authentic files Verified" || { echo "B: $z not stamped" >&2; exit 1; }; done
-zipinfo -z a/UPL00.ZIP | grep -q "Bench BBS" || { echo "A: no comment" >&2; exit 1; }
+for z in b/*.ZIP; do
+  [[ $("$build/tools/PKUNZIP" -t "$z") == *"Authentic files Verified"* ]] || { echo "B: $z not stamped" >&2; exit 1; }
+done
+[[ $(zipinfo -z a/UPL00.ZIP) == *"Bench BBS"* ]] || { echo "A: no comment" >&2; exit 1; }
 
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), build $build"
 echo "50 uploads, $zipped MB zipped, $members members; 300,000 signatures; clamd ${threads:-?} threads, cache off"
