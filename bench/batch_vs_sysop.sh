@@ -8,8 +8,9 @@
 #   B  qel --batch, scan on, SCAN pointed at the same daemon
 #      (QEL_SCAN_CLAMD_SOCKET);
 #   C  qel --batch --no-scan;
-#   D  the durable floor: per archive one copy inside the kernel, fsync,
-#      rename and the directory fsynced, in one small C program.
+#   D  the durable floor: a plain loop that runs, per archive, a small C
+#      program (bench/durable_floor.c): one copy inside the kernel, fsync,
+#      rename and the directory fsynced.
 # Everything is generated at run time (bench/make_uploads.py: 50 uploads of
 # about 136 MB zipped and 1,326 members, and 300,000 signatures), in a work
 # folder removed at the end. Each side runs on fresh copies of the uploads,
@@ -126,7 +127,8 @@ fresh() { rm -rf "$1" && cp -r uploads "$1" && sync; }
 side_A() { fresh a && timed ta bash sysop.sh "$work/clamd.conf" home/BBSAD.TXT home/COMMENT.TXT a/*.ZIP; }
 side_B() { fresh b && timed tb "$qel" --batch b; }
 side_C() { fresh c && timed tc "$qel" --batch --no-scan c; }
-side_D() { fresh d && timed td bin/durable_floor d/*.ZIP; }
+floor_loop() { local z; for z in "$@"; do bin/durable_floor "$z" || return 1; done; }
+side_D() { fresh d && timed td floor_loop d/*.ZIP; }
 sides=(A B C D)
 
 # A first turn that is not counted: the key is made, the caches are warm,

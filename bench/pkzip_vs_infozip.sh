@@ -6,13 +6,20 @@
 #     stamped, as in QEL's run) against zip -z;
 #   - adding a small advertisement file: PKZIP -!ka (add, stamp, keep date)
 #     against zip adding the same file.
+# and two floors, the least such a command can cost:
+#   - -!ka against the durable floor: the same archive copied inside the
+#     kernel to a temporary file, flushed, renamed over the original and the
+#     folder flushed (bench/durable_floor.c, compiled here with cc), which
+#     checks, hashes and adds nothing;
+#   - -!z against starting an empty program (compiled here too): the
+#     difference in milliseconds is what the comment change itself costs.
 # Each figure is the median of REPEATS timings (default 6). The commands run
 # in turn, each on a fresh copy already on disk (as an upload would be), so
 # that a machine whose speed drifts slows both sides alike, and each goes
 # first in as many turns as the others.
 # With BEFORE=/path/to/an/older/PKZIP the older build runs in the same turns
 # and gets its own columns: a change is measured side by side with its base.
-# Usage: [SIZES="5 50 500"] [REPEATS=6] [BEFORE=PKZIP] bench/pkzip_vs_infozip.sh [BUILD_DIR]
+# Usage: [SIZES="5 50 500"] [REPEATS=6] [BEFORE=PKZIP] [BENCH_DIR=DIR] bench/pkzip_vs_infozip.sh [BUILD_DIR]
 #   (BUILD_DIR defaults to build/, built as a release build when missing)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,6 +35,8 @@ repeats=${REPEATS:-6}
 work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/pkzip-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+cc -O2 -o floor "$top/bench/durable_floor.c"
+printf 'int main(void) { return 0; }\n' > empty.c && cc -O2 -o empty empty.c
 export QEL_SIGNING_KEY=$work/QELMARK.KEY QEL_BOARD_NAME="Bench BBS"
 
 SIZES=$sizes python3 - <<'PY'
@@ -75,15 +84,18 @@ comment_theirs() { timed iz zip -q -z b.zip < comment.txt; }
 add_ours() { timed pa "$pkzip" -!ka a.zip BBSAD.TXT; }
 add_old() { timed ba "$before" -!ka c.zip BBSAD.TXT; }
 add_theirs() { timed ia zip -q b.zip BBSAD.TXT; }
-sides=(ours theirs)
+add_floor() { timed fa ./floor d.zip; }
+start_empty() { timed ez ./empty; }
+sides=(ours theirs floor)
 [[ -z $before ]] || sides+=(old)
 
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(uname -m)"
 if [[ -n $before ]]; then
-  printf '%-9s %-30s %9s %9s %9s %7s %7s\n' "archive" "operation" "PKZIP ms" "before ms" "zip ms" "ratio" "before"
+  printf '%-9s %-30s %9s %9s %9s %7s %7s\n' "archive" "operation" "PKZIP ms" "before ms" "other ms" "ratio" "before"
 else
-  printf '%-9s %-30s %9s %9s %7s\n' "archive" "operation" "PKZIP ms" "zip ms" "ratio"
+  printf '%-9s %-30s %9s %9s %7s\n' "archive" "operation" "PKZIP ms" "other ms" "ratio"
 fi
+echo "(other: zip, the durable floor or the empty program, as the operation says)"
 for total in $sizes; do
   base=base$total.zip
   size=$(awk -v b="$(stat -c %s "$base")" 'BEGIN { printf "%.1f", b / 1000000 }')
@@ -91,7 +103,7 @@ for total in $sizes; do
   # Each PKZIP changes the comment of an archive it stamped itself: an older
   # one does not know a newer mark's version and would rewrite it whole.
   [[ -z $before ]] || { cp "$base" before.zip && "$before" -!kd before.zip QEL.PRO >/dev/null 2>&1; }
-  pz=() bz=() iz=() pa=() ba=() ia=()
+  pz=() bz=() iz=() pa=() ba=() ia=() fa=() ez=()
   for turn in $(seq "$repeats"); do
     # The place in the turn shows in the times: the first command after the
     # copies and the sync ran slower at 5 and 50 MB and faster at 500 MB
@@ -100,11 +112,13 @@ for total in $sizes; do
     first=$((turn % ${#sides[@]}))
     order=("${sides[@]:first}" "${sides[@]:0:first}")
     cp stamped.zip a.zip; cp "$base" b.zip; [[ -z $before ]] || cp before.zip c.zip; sync
-    for side in "${order[@]}"; do "comment_$side"; done
-    cp "$base" a.zip; cp "$base" b.zip; [[ -z $before ]] || cp "$base" c.zip; sync
+    for side in "${order[@]}"; do
+      if [[ $side == floor ]]; then start_empty; else "comment_$side"; fi
+    done
+    cp "$base" a.zip; cp "$base" b.zip; cp "$base" d.zip; [[ -z $before ]] || cp "$base" c.zip; sync
     for side in "${order[@]}"; do "add_$side"; done
   done
-  rm -f a.zip b.zip c.zip
+  rm -f a.zip b.zip c.zip d.zip
   for row in "comment: -!z vs zip -z|pz|bz|iz" "add + stamp: -!ka vs zip|pa|ba|ia"; do
     IFS="|" read -r label ours old theirs <<<"$row"
     declare -n oursRef=$ours oldRef=$old theirsRef=$theirs
@@ -119,5 +133,19 @@ for total in $sizes; do
     fi
     unset -n oursRef oldRef theirsRef
   done
+  # The floors: -!ka : the durable floor, and -!z less an empty program's start.
+  f=$(median "${fa[@]}"); e=$(median "${ez[@]}"); o=$(median "${pa[@]}"); z=$(median "${pz[@]}")
+  if [[ -n $before ]]; then
+    b=$(median "${ba[@]}"); bzm=$(median "${bz[@]}")
+    awk -v s="${size} MB" -v o="$o" -v b="$b" -v f="$f" \
+      'BEGIN { printf "%-9s %-30s %9.1f %9.1f %9.1f %7.3f %7.3f\n", s, "-!ka vs durable floor", o / 1000, b / 1000, f / 1000, o / f, b / f }'
+    awk -v s="${size} MB" -v o="$z" -v b="$bzm" -v e="$e" \
+      'BEGIN { printf "%-9s %-30s %9.1f %9.1f %9.1f %+7.2f %+7.2f  (ms over the empty program)\n", s, "-!z vs empty program", o / 1000, b / 1000, e / 1000, (o - e) / 1000, (b - e) / 1000 }'
+  else
+    awk -v s="${size} MB" -v o="$o" -v f="$f" \
+      'BEGIN { printf "%-9s %-30s %9.1f %9.1f %7.3f\n", s, "-!ka vs durable floor", o / 1000, f / 1000, o / f }'
+    awk -v s="${size} MB" -v o="$z" -v e="$e" \
+      'BEGIN { printf "%-9s %-30s %9.1f %9.1f %+7.2f  (ms over the empty program)\n", s, "-!z vs empty program", o / 1000, e / 1000, (o - e) / 1000 }'
+  fi
   rm -f "$base" stamped.zip before.zip
 done

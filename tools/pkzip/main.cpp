@@ -2,6 +2,9 @@
 //   PKZIP -![k]a ARCHIVE FILE...  add or replace files, stamp the archive
 //   PKZIP -![k]d ARCHIVE NAME...  delete members (a name may match nothing), stamp
 //   PKZIP -![k]z ARCHIVE < TEXT   set the comment from standard input, stamp
+//   PKZIP -![k]az ARCHIVE FILE... < TEXT, -![k]dz ARCHIVE NAME... < TEXT
+//                                 add or delete and set the comment, in one
+//                                 rewrite, and stamp
 //   PKZIP -d ARCHIVE NAME...      delete members, no stamp
 //   PKZIP -[k]w ARCHIVE           withdraw the mark: members and comment stay
 // A member name that holds blanks may come as several words (see
@@ -46,13 +49,15 @@ namespace {
 using namespace qel::zip;
 
 constexpr const char* kUsage =
-    "usage: PKZIP -![k]a ARCHIVE FILE... | -![k]d ARCHIVE NAME... | -![k]z ARCHIVE < TEXT"
+    "usage: PKZIP -![k]a[z] ARCHIVE FILE... | -![k]d[z] ARCHIVE NAME... | -![k]z ARCHIVE < TEXT"
     " | -d ARCHIVE NAME... | -[k]w ARCHIVE | -vb ARCHIVE | -!f [--page FILE] | --help | --version";
 
 // The help text, and the man page PKZIP(1), which is made from it.
 constexpr const char* kHelp = R"(Usage: PKZIP -![k]a ARCHIVE FILE...
        PKZIP -![k]d ARCHIVE NAME...
        PKZIP -![k]z ARCHIVE < TEXT
+       PKZIP -![k]az ARCHIVE FILE... < TEXT
+       PKZIP -![k]dz ARCHIVE NAME... < TEXT
        PKZIP -d ARCHIVE NAME...
        PKZIP -[k]w ARCHIVE
        PKZIP -vb ARCHIVE
@@ -75,7 +80,10 @@ Commands:
            error) and stamp; -!d ARCHIVE QEL.PRO only restamps
   -!z      set the comment from standard input, up to its end or byte 26,
            and stamp; empty input (< /dev/null) clears it
-  -!ka, -!kd, -!kz
+  -!az, -!dz
+           -!a or -!d and -!z in one rewrite: the same archive as the two
+           commands one after the other, written to disk once
+  -!ka, -!kd, -!kz, -!kaz, -!kdz
            the same, keeping the archive file's date
   -d       delete the members NAME, each of which must match; no stamp
   -w, -kw  withdraw the mark: the archive is rewritten without it, its
@@ -150,20 +158,27 @@ std::string readComment() {
 
 struct StampOption {
   bool keepDate = false;
-  char action = 0;  // 'A', 'D', 'Z' or 'F'
+  char action = 0;       // 'A', 'D', 'Z' or 'F'
+  bool comment = false;  // A or D that also sets the comment (-!az, -!dz)
 };
 
+// -![K]A[Z], -![K]D[Z], -![K]Z, -!F (upper-cased).
 bool parseStampOption(const std::string& option, StampOption& parsed) {
   if (option.size() < 3 || option.compare(0, 2, "-!") != 0) return false;
-  std::string rest = option.substr(2);
-  if (rest.size() == 2 && rest[0] == 'K') {
+  std::string_view rest = std::string_view(option).substr(2);
+  if (rest.size() >= 2 && rest[0] == 'K') {
     parsed.keepDate = true;
-    rest.erase(0, 1);
+    rest.remove_prefix(1);
   }
-  if (rest.size() != 1 || std::string_view("ADZF").find(rest[0]) == std::string_view::npos) return false;
-  if (rest[0] == 'F' && parsed.keepDate) return false;
+  if (rest.empty() || std::string_view("ADZF").find(rest[0]) == std::string_view::npos) return false;
   parsed.action = rest[0];
-  return true;
+  rest.remove_prefix(1);
+  if (rest == "Z" && (parsed.action == 'A' || parsed.action == 'D')) {
+    parsed.comment = true;
+    rest.remove_prefix(1);
+  }
+  if (!rest.empty()) return false;
+  return !(parsed.action == 'F' && parsed.keepDate);
 }
 
 // The report of a change already made: a failure to write it cannot undo the
@@ -242,6 +257,8 @@ int setComment(const StampOption& option, const std::filesystem::path& path, con
   });
 }
 
+// Adds or deletes, and with -!az or -!dz also sets the comment: one rewrite
+// that makes the archive the two commands would make one after the other.
 int stamp(const StampOption& option, const std::vector<std::string>& args, const ArgPaths& paths) {
   if (args.size() < 2 || (option.action != 'Z' && args.size() < 3) || (option.action == 'Z' && args.size() != 2))
     throw ToolError(kUsage, kExitUsage);
@@ -250,6 +267,7 @@ int stamp(const StampOption& option, const std::vector<std::string>& args, const
   return refusedNamingTheArchive(archive.label(), [&] {
     UpdateRequest request;
     request.keepDate = option.keepDate;
+    if (option.comment) request.comment = readComment();
     if (option.action == 'A') {
       for (std::size_t i = 2; i < args.size(); ++i) {
         const std::filesystem::path file = paths.existing(args[i]);

@@ -1,8 +1,12 @@
 // Setting up and running qel --batch.
 #include "batch/program/BatchProgram.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -19,6 +23,57 @@
 #include "toolkit/shell/HostShell.h"
 
 namespace qel {
+namespace {
+
+// As many lanes as the machine has cores, within reason: each lane's SCAN
+// keeps the daemon's threads busy too.
+constexpr unsigned kMostLanes = 4;
+
+std::size_t laneCount() {
+  return std::clamp(std::thread::hardware_concurrency(), 1U, kMostLanes);
+}
+
+// A shell for each further lane, the host's behind the same patience.
+struct LaneShell {
+  LaneShell(Console& console, DosFs& fs, const std::function<bool()>& stopRequested)
+      : host(console, fs), patient(host, stopRequested, [](double seconds) {
+          std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        }) {}
+  HostShell host;
+  PatientShell patient;
+};
+
+// The lanes, each with a shell and, for a scan, a folder of its own in the
+// scratch directory, with the QEL-DIR it unpacks into and the VIRUS.RPT
+// SCAN writes; false when a folder cannot be made.
+bool makeLanes(const ScratchDirectory* scratch, Shell& firstShell, std::vector<std::unique_ptr<LaneShell>>& shells,
+               Console& console, DosFs& fs, const std::function<bool()>& stopRequested, BatchRunSetup& setup,
+               std::string& problem) {
+  const std::size_t count = laneCount();
+  for (std::size_t lane = 0; lane < count; ++lane) {
+    Shell* shell = &firstShell;
+    if (lane > 0) {
+      shells.push_back(std::make_unique<LaneShell>(console, fs, stopRequested));
+      shell = &shells.back()->patient;
+    }
+    if (scratch == nullptr) {
+      setup.lanes.push_back({shell, {}, {}, {}});
+      continue;
+    }
+    const std::string folder = "L" + std::to_string(lane + 1);
+    std::error_code error;
+    std::filesystem::create_directory(scratch->host() / folder, error);
+    if (error) {
+      problem = error.message();
+      return false;
+    }
+    const std::string dosFolder = scratch->dosPath() + "\\" + folder;
+    setup.lanes.push_back({shell, dosFolder + "\\QEL-DIR", dosFolder, scratch->host() / folder / "VIRUS.RPT"});
+  }
+  return true;
+}
+
+}  // namespace
 
 BatchEnd runBatchProgram(DosFs& fs, const std::string& configPath, const BatchOptions& options,
                          const std::vector<std::string>& paths, std::ostream& out, std::ostream& err) {
@@ -51,6 +106,7 @@ BatchEnd runBatchProgram(DosFs& fs, const std::string& configPath, const BatchOp
   setup.out = &out;
   setup.err = &err;
   setup.reportDirectory = app.programDirectory();
+  setup.oneRewrite = true;
   if (!options.quarantine.empty()) {
     std::error_code ignored;
     setup.quarantine = std::filesystem::absolute(options.quarantine, ignored);
@@ -82,6 +138,11 @@ BatchEnd runBatchProgram(DosFs& fs, const std::string& configPath, const BatchOp
       return {kBatchFailed, signals.signal()};
     }
     setup.scratchPath = scratch->dosPath() + "\\QEL-DIR";
+  }
+  std::vector<std::unique_ptr<LaneShell>> laneShells;
+  if (!makeLanes(scratch ? &*scratch : nullptr, shell, laneShells, console, fs, stopRequested, setup, problem)) {
+    err << "qel: cannot make a scratch directory for the virus scan: " << problem << '\n';
+    return {kBatchFailed, signals.signal()};
   }
   const int status = runBatch(app, archives, setup);
   if (signals.requested()) err << "qel: stopped " << signals.cause() << '\n' << std::flush;

@@ -1,16 +1,23 @@
 // Grouping the archives by directory and running the engine over each group.
 #include "batch/run/BatchRun.h"
 
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <span>
 #include <utility>
 
 #include "batch/report/BatchReport.h"
 #include "batch/archives/Quarantine.h"
+#include "batch/report/BatchObserver.h"
+#include "batch/run/Lanes.h"
 #include "processing/identity/BoardIdentity.h"
 #include "processing/engine/CommandLines.h"
 #include "processing/engine/EngineSettings.h"
 #include "processing/engine/ProcessFiles.h"
 #include "processing/steps/RunLog.h"
 #include "processing/engine/VirusScan.h"
+#include "processing/steps/VirusReport.h"
 #include "toolkit/dos/DosFs.h"
 
 namespace qel {
@@ -90,28 +97,121 @@ bool quarantined(const ArchiveOutcome& outcome, bool stopped) {
   return outcome.scan == ArchiveOutcome::Scan::Infected || (outcome.scan == ArchiveOutcome::Scan::NotScanned && !stopped);
 }
 
+// The lane setup says, or the one lane of the run itself.
+std::vector<BatchLane> lanesOf(App& app, const BatchRunSetup& setup) {
+  if (!setup.lanes.empty()) return setup.lanes;
+  return {BatchLane{&app.shell, setup.scratchPath, setup.reportDirectory, {}}};
+}
+
+// What SCAN wrote into a lane's VIRUS.RPT, moved out of it.
+std::string takeReport(const std::filesystem::path& reportFile) {
+  if (reportFile.empty()) return {};
+  std::ifstream in(reportFile, std::ios::binary);
+  if (!in) return {};
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::error_code ignored;
+  std::filesystem::remove(reportFile, ignored);
+  return text;
+}
+
+// One archive's part of a phase run on several lanes: its observer, its
+// lines for QEL.LOG and its blocks for VIRUS.RPT, joined to the group's in
+// the archives' order once the phase has ended.
+struct LaneTurn {
+  explicit LaneTurn(const BatchRunSetup& setup) : observer(1, setup.stopRequested, setup.stopCause) {}
+  BatchObserver observer;
+  RunLog log = RunLog::keptForOwner();
+  std::string reportText;
+};
+
 // The archives of one directory on their way through the engine, in
-// QEL.LOG's one block: the scan, the stamps, the quarantine.
+// QEL.LOG's one block: the scan, the stamps, the quarantine. On one lane
+// the engine takes them all at once, as command 1 does; on several, each
+// archive is a turn of its own on the next free lane, scans beside scans
+// and stamps beside stamps.
 struct GroupRun {
   App& app;
   const BatchRunSetup& setup;
   const std::vector<const BatchArchive*>& members;
-  BatchObserver& observer;
   RunLog& log;
   std::vector<std::string> names;  // the members' names as a ZIP list holds them
+  std::vector<BatchLane> lanes;
+  std::vector<ArchiveOutcome> outcomes;
+
+  // Command 1's steps, in one PKZIP call each where the setup asks for it.
+  ProcessOptions stampOptions() const {
+    ProcessOptions options = processOptions(app);
+    options.oneRewrite = setup.oneRewrite;
+    return options;
+  }
+
+  bool onLanes() const { return lanes.size() > 1 && members.size() > 1; }
+
+  // On lanes, SCAN reports into the lane's folder, to be joined in order.
+  ScanPlan scanPlanOn(const BatchLane& lane) const {
+    ScanPlan plan = scanPlan(app.settings);
+    plan.scratchPath = lane.scratchPath;
+    plan.reportDirectory = onLanes() ? lane.reportDirectory : setup.reportDirectory;
+    return plan;
+  }
+
+  // Each phase's turns, the archive's outcome kept and its lines joined;
+  // a phase a stop cut short says after how many archives, as the engine
+  // does ("Virus scan stopped by SIGTERM after 3 of 9 files").
+  template <class Work>
+  void onEachLane(const std::vector<std::size_t>& chosen, const std::string& stoppedWords, Work work) {
+    std::vector<std::optional<LaneTurn>> turns(chosen.size());
+    runOnLanes(
+        chosen.size(), lanes.size(),
+        [&](std::size_t turn, std::size_t lane) {
+          turns[turn].emplace(setup);
+          work(chosen[turn], lanes[lane], *turns[turn]);
+        },
+        setup.stopRequested);
+    const std::string reportPath = joinDosPath(setup.reportDirectory, "\\VIRUS.RPT");
+    std::size_t taken = 0;
+    for (std::optional<LaneTurn>& turn : turns) {
+      if (!turn) continue;
+      ++taken;
+      log.lines(turn->log.taken());
+      if (!turn->reportText.empty()) appendToReport(app.fs, reportPath, turn->reportText);
+    }
+    if (taken < chosen.size()) {
+      log.line(stoppedWords + " " + setup.stopCause() + " after " + std::to_string(taken) + " of " +
+               std::to_string(chosen.size()) + " files");
+    }
+  }
 
   void scan() {
+    outcomes.assign(members.size(), ArchiveOutcome{});
     if (!setup.scan) return;
-    observer.scanWillFollow();
+    for (ArchiveOutcome& outcome : outcomes) outcome.scan = ArchiveOutcome::Scan::NotReached;
     if (setup.testSignaturesOnly) {
-      observer.noneScanned(kOnlyTestSignatures);
+      for (ArchiveOutcome& outcome : outcomes) {
+        outcome.scan = ArchiveOutcome::Scan::NotScanned;
+        outcome.scanReason = kOnlyTestSignatures;
+      }
       log.line(std::string("Not scanned: ") + kOnlyTestSignatures);
-    } else if (!setup.stopRequested()) {
-      ScanPlan plan = scanPlan(app.settings);
-      plan.scratchPath = setup.scratchPath;
-      plan.reportDirectory = setup.reportDirectory;
-      VIRUSSCAN(app.fs, app.shell, names, plan, observer, log);
+      return;
     }
+    if (setup.stopRequested()) return;
+    if (!onLanes()) {
+      BatchObserver observer(members.size(), setup.stopRequested, setup.stopCause);
+      observer.scanWillFollow();
+      VIRUSSCAN(app.fs, *lanes.front().shell, names, scanPlanOn(lanes.front()), observer, log);
+      for (std::size_t i = 0; i < members.size(); ++i) outcomes[i] = observer.outcome(i);
+      return;
+    }
+    std::vector<std::size_t> all(members.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    onEachLane(all, "Virus scan stopped", [&](std::size_t index, const BatchLane& lane, LaneTurn& turn) {
+      turn.observer.scanWillFollow();
+      VIRUSSCAN(app.fs, *lane.shell, std::span<const std::string>(&names[index], 1), scanPlanOn(lane), turn.observer,
+                turn.log);
+      turn.reportText = takeReport(lane.reportFile);
+      outcomes[index] = turn.observer.outcome(0);
+    });
   }
 
   // Only what the scan found clean is stamped (everything, with the scan off).
@@ -119,14 +219,33 @@ struct GroupRun {
     std::vector<std::size_t> clean;
     std::vector<std::string> chosen;
     for (std::size_t i = 0; i < names.size(); ++i) {
-      if (setup.scan && observer.outcome(i).scan != ArchiveOutcome::Scan::Clean) continue;
+      if (setup.scan && outcomes[i].scan != ArchiveOutcome::Scan::Clean) continue;
       clean.push_back(i);
       chosen.push_back(names[i]);
     }
     if (clean.empty() || setup.stopRequested()) return;
     if (setup.beforeFirstStamp) reporter.addNotices(setup.beforeFirstStamp(log));
-    observer.processOnly(std::move(clean));
-    PROCESSFILES(app.shell, chosen, processOptions(app), observer, log);
+    if (!onLanes()) {
+      BatchObserver observer(members.size(), setup.stopRequested, setup.stopCause);
+      observer.processOnly(clean);
+      PROCESSFILES(*lanes.front().shell, chosen, stampOptions(), observer, log);
+      for (const std::size_t i : clean) keepStamp(outcomes[i], observer.outcome(i));
+      return;
+    }
+    onEachLane(clean, "Stopped", [&](std::size_t index, const BatchLane& lane, LaneTurn& turn) {
+      PROCESSFILES(*lane.shell, std::span<const std::string>(&names[index], 1), stampOptions(), turn.observer,
+                   turn.log);
+      keepStamp(outcomes[index], turn.observer.outcome(0));
+    });
+  }
+
+  // The stamp's part of an outcome, beside what the scan said.
+  static void keepStamp(ArchiveOutcome& outcome, const ArchiveOutcome& stamped) {
+    outcome.processed = stamped.processed;
+    outcome.authenticity = stamped.authenticity;
+    outcome.authenticityResult = stamped.authenticityResult;
+    outcome.comment = stamped.comment;
+    outcome.commentResult = stamped.commentResult;
   }
 
   // Where each archive went, by member.
@@ -134,7 +253,7 @@ struct GroupRun {
     std::vector<QuarantineMove> moves(members.size());
     if (setup.quarantine.empty()) return moves;
     for (std::size_t i = 0; i < members.size(); ++i) {
-      if (!quarantined(observer.outcome(i), setup.stopRequested())) continue;
+      if (!quarantined(outcomes[i], setup.stopRequested())) continue;
       moves[i] = moveToQuarantine(members[i]->hostPath, setup.quarantine);
       log.line(trimmedName(names[i]) + (moves[i].problem.empty() ? " moved to quarantine: " + moves[i].movedTo.string()
                                                                  : " NOT moved to quarantine: " + moves[i].problem));
@@ -150,7 +269,6 @@ void runGroup(App& app, const std::vector<BatchArchive>& archives, const Group& 
     if (archives[i].problem.empty()) members.push_back(&archives[i]);
   }
   const std::size_t count = members.size();
-  BatchObserver observer(count, setup.stopRequested, setup.stopCause);
   std::string groupProblem;
   if (count > 0 && setup.stopRequested()) {
     groupProblem = "stopped " + setup.stopCause();
@@ -160,14 +278,16 @@ void runGroup(App& app, const std::vector<BatchArchive>& archives, const Group& 
     if (error != 0) groupProblem = "its directory cannot be entered";
   }
   std::vector<QuarantineMove> moves(members.size());
+  std::vector<ArchiveOutcome> outcomes;
   if (count > 0 && groupProblem.empty()) {
     RunLog log(app.fs, app.programDirectory() + "QEL.LOG", localTimeStamp(), GETDIR(app.fs, ""), "processing run",
                RunLog::Writes::WholeBlock);
-    GroupRun run{app, setup, members, observer, log, {}};
+    GroupRun run{app, setup, members, log, {}, lanesOf(app, setup), {}};
     for (const BatchArchive* member : members) run.names.push_back(member->name);
     run.scan();
     run.stampClean(reporter);
     moves = run.quarantine();
+    outcomes = std::move(run.outcomes);
     log.finish();
     if (!log.healthy()) reporter.logUnwritable(logNotice(app).text());
   }
@@ -185,7 +305,7 @@ void runGroup(App& app, const std::vector<BatchArchive>& archives, const Group& 
       reporter.report(report);
       continue;
     }
-    const ArchiveOutcome& outcome = observer.outcome(member);
+    const ArchiveOutcome& outcome = outcomes.at(member);
     const bool withheld = outcome.scan == ArchiveOutcome::Scan::Infected || outcome.scan == ArchiveOutcome::Scan::NotScanned;
     ArchiveReport report = reportOf(archive, outcome.processed || withheld ? "" : "stopped " + setup.stopCause());
     report.outcome = outcome;

@@ -42,6 +42,16 @@ void RunLog::command(std::string_view commandLine, int status, std::string_view 
 
 void RunLog::line(std::string_view text) { append(std::string(text) + "\n"); }
 
+void RunLog::lines(std::string_view text) {
+  if (!text.empty()) append(std::string(text));
+}
+
+RunLog RunLog::keptForOwner() {
+  RunLog log;
+  log.writes_ = Writes::WholeBlock;
+  return log;
+}
+
 RunLog::~RunLog() { finish(); }
 
 RunLog::RunLog(RunLog&& other) noexcept

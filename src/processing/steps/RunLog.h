@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <string_view>
 
 #include "toolkit/dos/DosFs.h"
@@ -22,6 +23,9 @@ class RunLog {
 
   // A log that keeps nothing.
   RunLog() = default;
+  // A log that keeps its lines for its owner (taken()), never writing them:
+  // for work done beside the run whose lines join the run's block later.
+  static RunLog keptForOwner();
   // Starts a block in the DOS file logPath (created when missing) with what
   // is being done ("=== QEL member deletion ..."), the time stamp and the
   // work directory. An empty path keeps nothing.
@@ -39,6 +43,10 @@ class RunLog {
   void command(std::string_view commandLine, int status, std::string_view message);
   // A line of its own ("INFECTED: GAME.ZIP").
   void line(std::string_view text);
+  // Lines another log kept (taken()), as they stand.
+  void lines(std::string_view text);
+  // The lines kept so far, handed over: the log keeps them no longer.
+  std::string taken() { return std::exchange(kept_, {}); }
 
   // Writes a block kept whole (once; later lines start a new one).
   void finish();

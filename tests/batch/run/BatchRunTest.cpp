@@ -5,6 +5,9 @@
 // Nothing is drawn and no key read.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <sstream>
 
 #include "batch/archives/BatchArchives.h"
@@ -227,6 +230,112 @@ TEST_F(BatchRun, FailedStepsAndScansGiveStatusTwoWithTheProgramsWordsOnStandardE
                             "/bbs/GAME.ZIP: stamped, ad added, comment cleared, scan off"}));
   EXPECT_EQ(err.str(), "qel: /bbs/LOCKED.ZIP: PKZIP: LOCKED.ZIP: archive is read-only\n");
   EXPECT_EQ(fileBytes(c_log()).find("Virus scan"), std::string::npos);
+}
+
+// On two lanes each archive is unpacked into its lane's own folder and the
+// lanes work side by side; the lines, QEL.LOG and VIRUS.RPT still come in
+// the archives' order, and the lanes' own reports are gone.
+TEST_F(BatchRun, OnTwoLanesTheArchivesGoSideBySideAndTheirReportsInOrder) {
+  app.settings.noReport = "No";
+  setup.reportDirectory = "C:\\QEL";
+  std::mutex lock;
+  std::condition_variable met;
+  int unpacking = 0;
+  bool together = false;
+  RecordingShell laneShells[2];
+  std::string unpackingOn[2];  // each lane's archive, written by that lane alone
+  for (int lane = 0; lane < 2; ++lane) {
+    const std::string folder = "SCRATCH\\L" + std::to_string(lane + 1);
+    dir("d/SCRATCH/L" + std::to_string(lane + 1));
+    RecordingShell& laneShell = laneShells[lane];
+    laneShell.onRun([&, lane, folder](const std::string& line, bool) {
+      if (line.rfind("PKUNZIP", 0) == 0) {
+        unpackingOn[lane] = line.substr(12, line.find(' ', 12) - 12);
+        std::unique_lock guard(lock);
+        if (++unpacking <= 2) {  // the first two unpacks wait for each other
+          met.notify_all();
+          together |= met.wait_for(guard, std::chrono::seconds(20), [&] { return unpacking >= 2; });
+        }
+        file("d/SCRATCH/L" + std::to_string(lane + 1) + "/QEL-DIR/DOCS/A.TXT");
+        return 0;
+      }
+      if (line.rfind("SCAN D:\\" + folder + "\\QEL-DIR /", 0) == 0 && unpackingOn[lane] == "BAD.ZIP") {
+        laneShell.write("D:\\" + folder + "\\QEL-DIR\\EICAR.COM  Found: Eicar-Test-Signature\n");
+        return 1;
+      }
+      return 0;
+    });
+    setup.lanes.push_back({&laneShell, "D:\\" + folder + "\\QEL-DIR", "D:\\" + folder,
+                           d / "SCRATCH" / ("L" + std::to_string(lane + 1)) / "VIRUS.RPT"});
+  }
+  const std::vector<std::string> names = {"GAME.ZIP", "BAD.ZIP", "TOOLS.ZIP", "NICE.ZIP"};
+  std::vector<BatchArchive> archives;
+  for (const std::string& name : names) archives.push_back(archive("C:\\FILES", name));
+  EXPECT_EQ(run(archives), 1);
+
+  EXPECT_TRUE(together);
+  EXPECT_EQ(outLines(), (std::vector<std::string>{"/bbs/GAME.ZIP: stamped, ad added, comment cleared, clean",
+                                                  "/bbs/BAD.ZIP: INFECTED (Eicar-Test-Signature), not stamped",
+                                                  "/bbs/TOOLS.ZIP: stamped, ad added, comment cleared, clean",
+                                                  "/bbs/NICE.ZIP: stamped, ad added, comment cleared, clean"}));
+  std::size_t calls = 0;
+  for (int lane = 0; lane < 2; ++lane) {
+    for (const std::string& line : laneShells[lane].commandLines()) {
+      const bool ownFolder = line.find("D:\\SCRATCH\\L" + std::to_string(lane + 1) + "\\QEL-DIR") != std::string::npos;
+      EXPECT_TRUE(line.rfind("PKZIP", 0) == 0 || ownFolder) << line;
+    }
+    calls += laneShells[lane].commandLines().size();
+    EXPECT_FALSE(fs::exists(d / "SCRATCH" / ("L" + std::to_string(lane + 1)) / "VIRUS.RPT"));
+    EXPECT_FALSE(fs::exists(d / "SCRATCH" / ("L" + std::to_string(lane + 1)) / "QEL-DIR"));
+  }
+  EXPECT_EQ(calls, 4u * 3 + 3u * 2);  // unpack and two SCANs each; two PKZIP steps for the clean three
+  EXPECT_TRUE(shell.commandLines().empty());
+
+  const auto inOrder = [&names](const std::string& text, const std::string& before, const std::string& after) {
+    std::size_t at = 0;
+    for (const std::string& name : names) {
+      const std::size_t found = text.find(before + name + after, at);
+      if (found == std::string::npos) return false;
+      at = found + 1;
+    }
+    return true;
+  };
+  const std::string report = fileBytes(c / "QEL" / "VIRUS.RPT");
+  EXPECT_TRUE(inOrder(report, "Archive: C:\\FILES\\", "\n")) << report;
+  const std::string log = fileBytes(c_log());
+  EXPECT_TRUE(inOrder(log, "PKUNZIP -dq ", " ")) << log;
+  EXPECT_NE(log.find("INFECTED: BAD.ZIP"), std::string::npos) << log;
+  EXPECT_LT(log.find("PKZIP -!ka GAME.ZIP"), log.find("PKZIP -!ka TOOLS.ZIP")) << log;
+  EXPECT_LT(log.find("PKZIP -!ka TOOLS.ZIP"), log.find("PKZIP -!ka NICE.ZIP")) << log;
+  EXPECT_LT(log.find("PKUNZIP -dq NICE.ZIP"), log.find("PKZIP -!ka GAME.ZIP")) << log;  // scans, then stamps
+}
+
+// The unattended run can give PKZIP both steps in one call: one write of
+// each archive; a failed call is both steps' failure, said once.
+TEST_F(BatchRun, OneRewriteStampsAndCommentsInOnePkzipCall) {
+  setup.scan = false;
+  setup.oneRewrite = true;
+  app.settings.addComment = "Yes";
+  app.settings.commentFile = "COMMENT.TXT";
+  shell.onRun([this](const std::string& line, bool) {
+    if (line.find("LOCKED.ZIP") == std::string::npos) return 0;
+    shell.write("PKZIP: LOCKED.ZIP: archive is read-only\n");
+    return 1;
+  });
+  EXPECT_EQ(run({archive("C:\\FILES", "LOCKED.ZIP"), archive("C:\\FILES", "GAME.ZIP")}), 2);
+  EXPECT_EQ(shell.commandLines(), (std::vector<std::string>{
+                                      "PKZIP -!kaz LOCKED.ZIP C:\\QEL\\AD.TXT < C:\\QEL\\COMMENT.TXT > NUL",
+                                      "PKZIP -!kaz GAME.ZIP C:\\QEL\\AD.TXT < C:\\QEL\\COMMENT.TXT > NUL"}));
+  EXPECT_EQ(outLines(), (std::vector<std::string>{
+                            "/bbs/LOCKED.ZIP: stamp FAILED (no ad added), comment FAILED, scan off",
+                            "/bbs/GAME.ZIP: stamped, ad added, comment set, scan off"}));
+  EXPECT_EQ(err.str(), "qel: /bbs/LOCKED.ZIP: PKZIP: LOCKED.ZIP: archive is read-only\n");
+
+  app.settings.insertAd = "No";
+  app.settings.addComment = "No";
+  shell = RecordingShell();
+  run({archive("C:\\FILES", "GAME.ZIP")});
+  EXPECT_EQ(shell.commandLines(), (std::vector<std::string>{"PKZIP -!kdz GAME.ZIP QEL.PRO < NUL > NUL"}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 
 #include "tools/ToolFixture.h"
 
@@ -58,6 +59,15 @@ else:
             z.writestr('STORED.BIN', bytes(range(256)) * 8, zipfile.ZIP_STORED)
         elif shape == 'Utf8Name':
             z.writestr('Caf\u00e9/Cr\u00e8me br\u00fbl\u00e9e.txt', manual)
+        elif shape == 'DecoyEnd':
+            # An end record's signature in the last member's data, where
+            # libzip searches for the archive's end.
+            z.writestr('DECOY.BIN', b'PK\x05\x06' + bytes(18), zipfile.ZIP_STORED)
+        elif shape == 'OddExtra':
+            # Two bytes after the last whole extra field: libzip calls that damage.
+            odd = zipfile.ZipInfo('ODD.TXT', (2001, 2, 3, 4, 5, 6))
+            odd.extra = b'\x99\x99\x01\x00\x07\x01\x02'
+            z.writestr(odd, b'odd\r\n')
         elif shape == 'Zip64':
             big = zipfile.ZipInfo('MANUAL.DOC', (2001, 2, 3, 4, 5, 6))
             big.compress_type = zipfile.ZIP_DEFLATED
@@ -252,6 +262,45 @@ TEST_P(PkzipAddShapeTest, StampingTwiceLeavesOneMarkInTheFirstCentralEntry) {
   const auto [status, line] = verdict("game.zip");
   EXPECT_EQ(status, 0) << line;
   EXPECT_EQ(line.rfind("Authentic files Verified!", 0), 0u) << line;
+}
+
+// libzip (and the OpenSSL it loads) is the largest fixed cost of a stamp
+// that keeps every member where it is, which never needs it: such a stamp
+// reads the archive without it, except where libzip could read the archive
+// otherwise than the tools (another character set for a name, another end
+// record, damage it refuses), and then loads it and has its say as before.
+TEST_F(PkzipAddKeepsMembersTest, LibzipIsLoadedOnlyWhereItsReadingCouldDiffer) {
+  if (tool({"strace", "-o", "/dev/null", "true"}).status != 0) GTEST_SKIP() << "strace cannot trace here";
+  std::map<std::string, std::string> traced = environment;
+  traced["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak check cannot work under ptrace
+  put("bbsad.txt", kAdvert);
+  const struct {
+    const char* shape;
+    bool libzip;
+    bool stamped;
+  } cases[] = {
+      {"InfoZip", false, true}, {"Stored", false, true},    {"Comment", false, true},
+      {"Utf8Name", true, true}, {"DecoyEnd", true, true},   {"OddExtra", true, false},
+  };
+  for (const auto& item : cases) {
+    std::filesystem::remove(work() / "game.zip");
+    ASSERT_NO_FATAL_FAILURE(make(item.shape));
+    const std::string before = bytes();
+    const std::filesystem::path log = work() / "trace";
+    const RunResult added = run({"strace", "-f", "-o", log.string(), "-e", "trace=openat", toolPath("PKZIP").string(),
+                                 "-!ka", "game.zip", "bbsad.txt"},
+                                work(), "", traced);
+    EXPECT_EQ(readFile(log).find("libzip") != std::string::npos, item.libzip) << item.shape;
+    if (item.stamped) {
+      EXPECT_EQ(added.status, 0) << item.shape << ": " << added.err;
+      EXPECT_EQ(tool({"unzip", "-tq", "game.zip"}).status, 0) << item.shape;
+      EXPECT_EQ(verdict("game.zip").first, 0) << item.shape;
+    } else {
+      EXPECT_NE(added.status, 0) << item.shape;
+      EXPECT_NE(added.err.find("damaged"), std::string::npos) << item.shape << ": " << added.err;
+      EXPECT_EQ(bytes(), before) << item.shape;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PkzipAddShapeTest, ::testing::ValuesIn(kShapes),

@@ -89,5 +89,76 @@ TEST_F(PkzipCommentTest, TheLongestCommentFitsAndAnythingLongerOrMisleadingIsRef
   EXPECT_EQ(comment(), longest);
 }
 
+// The archive with the signing time and the signature of its version 5 mark
+// blanked: the only bytes two stamps of the same archive may differ in.
+std::string withoutSigningMoment(std::string archive) {
+  const std::size_t mark = archive.find(std::string("QELM\x05", 5));
+  if (mark == std::string::npos) return archive;
+  const std::size_t nameLength = static_cast<unsigned char>(archive[mark + 61]);
+  archive.replace(mark + 53, 8, 8, '\0');
+  archive.replace(mark + 94 + nameLength, 64, 64, '\0');
+  return archive;
+}
+
+// -!az and -!dz make in one rewrite the archive that -!ka or -!kd and then
+// -!kz make in two: by the appending rewrite (a new member, a name that
+// matches nothing) and by libzip's (a member replaced), setting a comment
+// and clearing one.
+TEST_F(PkzipCommentTest, AddingOrDeletingWithTheCommentInOneCallMakesTheArchiveOfTheTwoCalls) {
+  put("bbsad.txt", "Call Night Owl BBS!\r\n");
+  put("README.TXT", "A newer read-me.\r\n");
+  const std::string art = "\x1b[1;33m\xC9\xCD\xBB Night Owl\x1b[0m\r\n.\r\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> oneCall;  // without the archive's name
+    std::vector<std::string> first;
+    std::string comment;
+  } cases[] = {
+      {"a new member", {"-!kaz", "bbsad.txt"}, {"-!ka", "bbsad.txt"}, art},
+      {"a member replaced", {"-!kaz", "README.TXT"}, {"-!ka", "README.TXT"}, art},
+      {"a name that matches nothing", {"-!kdz", "QEL.PRO"}, {"-!kd", "QEL.PRO"}, art},
+      {"the comment cleared", {"-!kdz", "QEL.PRO"}, {"-!kd", "QEL.PRO"}, ""},
+  };
+  // An old comment to replace (and an old date to keep).
+  ASSERT_EQ(pkzip({"-!z", "game.zip"}, "Old comment\r\n").status, 0);
+  const std::filesystem::path original = work() / "original.zip";
+  std::filesystem::copy_file(work() / "game.zip", original);
+  auto withArchive = [](std::vector<std::string> args, const std::string& archive) {
+    args.insert(args.begin() + 1, archive);
+    return args;
+  };
+  for (const auto& item : cases) {
+    for (const char* name : {"one.zip", "two.zip"}) {
+      std::filesystem::copy_file(original, work() / name, std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::last_write_time(work() / name, std::filesystem::last_write_time(original));
+    }
+    const RunResult one = pkzip(withArchive(item.oneCall, "one.zip"), item.comment);
+    ASSERT_EQ(one.status, 0) << item.what << ": " << one.err;
+    EXPECT_NE(one.out.find("stamped by"), std::string::npos) << item.what << ": " << one.out;
+    ASSERT_EQ(pkzip(withArchive(item.first, "two.zip")).status, 0) << item.what;
+    ASSERT_EQ(pkzip({"-!kz", "two.zip"}, item.comment).status, 0) << item.what;
+
+    EXPECT_EQ(withoutSigningMoment(readFile(work() / "one.zip")), withoutSigningMoment(readFile(work() / "two.zip")))
+        << item.what;
+    EXPECT_EQ(python(kComment, {"one.zip"}).out, item.comment) << item.what;
+    EXPECT_EQ(members("one.zip"), members("two.zip")) << item.what;
+    EXPECT_EQ(tool({"unzip", "-tq", "one.zip"}).status, 0) << item.what;
+    auto zipinfo = [&](const std::string& archive) {  // past the line that names the file
+      const std::string listing = tool({"zipinfo", archive}).out;
+      return listing.substr(listing.find('\n') + 1);
+    };
+    EXPECT_EQ(zipinfo("one.zip"), zipinfo("two.zip")) << item.what;
+    EXPECT_EQ(verdict("one.zip").first, 0) << item.what;
+    EXPECT_EQ(snapshot(work() / "one.zip").modified.tv_sec, snapshot(original).modified.tv_sec) << item.what;
+  }
+
+  // A comment that may not be stored refuses the whole change.
+  const Snapshot before = snapshot(work() / "one.zip");
+  const RunResult refused = pkzip({"-!kaz", "one.zip", "bbsad.txt"}, "before PK\x05\x06 after");
+  EXPECT_NE(refused.status, 0);
+  EXPECT_NE(refused.err.find("not changed"), std::string::npos) << refused.err;
+  EXPECT_TRUE(snapshot(work() / "one.zip") == before);
+}
+
 }  // namespace
 }  // namespace qel::ziptest

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "toolkit/dos/Cp437.h"
+#include "zip/archive/DirectoryMembers.h"
 #include "zip/format/LocalHeaders.h"
 #include "zip/tool/ToolError.h"
 
@@ -72,25 +73,20 @@ Archive Archive::open(std::unique_ptr<ArchiveFile> file, bool forUpdate, const C
     }
   }
 
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = file->makeSource(&error);
-  zip_t* zip = nullptr;
-  if (source != nullptr) {
-    // Consistency is checked above, not by libzip: see LocalHeaders.h.
-    zip = zip_open_from_source(source, forUpdate ? 0 : ZIP_RDONLY, &error);
-    if (zip == nullptr) zip_source_free(source);
+  Archive archive(std::move(file), forUpdate);
+  // A change that keeps every member where it is never needs libzip; an
+  // archive that libzip would read alike is read without it (libzip is
+  // opened only if the change turns out to need it).
+  std::optional<std::vector<Member>> own;
+  if (headers && forUpdate)
+    own = membersWithoutLibzip(*headers, archive.file().fd(), static_cast<std::uint64_t>(archive.file().status().st_size));
+  if (headers) archive.entries_ = headers->entries;  // else damage is told once libzip has had its say
+  if (own) {
+    archive.directoryMembers_ = std::move(*own);
+  } else {
+    archive.openLibzip();
+    if (damage) throw *damage;
   }
-  if (zip == nullptr) {
-    std::string reason = openFailure(label, error, *file);
-    zip_error_fini(&error);
-    throw ToolError(reason);
-  }
-  zip_error_fini(&error);
-  Archive archive(std::move(file), zip);
-  if (damage) throw *damage;
-  if (static_cast<std::uint64_t>(zip_get_num_entries(zip, 0)) != headers->entries)
-    throw misleadingArchive(label, "libzip and other ZIP readers find different directories in it");
   archive.data_ = std::move(headers->data);
   archive.directory_ = std::move(headers->directory);
   archive.localMarks_ = headers->localMarks;
@@ -100,7 +96,34 @@ Archive Archive::open(std::unique_ptr<ArchiveFile> file, bool forUpdate, const C
   return archive;
 }
 
+void Archive::openLibzip() const {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = file_->makeSource(&error);
+  zip_t* zip = nullptr;
+  if (source != nullptr) {
+    // Consistency is checked by the tools, not by libzip: see LocalHeaders.h.
+    zip = zip_open_from_source(source, forUpdate_ ? 0 : ZIP_RDONLY, &error);
+    if (zip == nullptr) zip_source_free(source);
+  }
+  if (zip == nullptr) {
+    std::string reason = openFailure(label(), error, *file_);
+    zip_error_fini(&error);
+    throw ToolError(reason);
+  }
+  zip_error_fini(&error);
+  zip_.reset(zip);
+  if (entries_ && static_cast<std::uint64_t>(zip_get_num_entries(zip, 0)) != *entries_)
+    throw misleadingArchive(label(), "libzip and other ZIP readers find different directories in it");
+}
+
+zip_t* Archive::zip() const {
+  if (!zip_) openLibzip();
+  return zip_.get();
+}
+
 std::vector<Member> Archive::members() const {
+  if (!zip_) return directoryMembers_;
   std::vector<Member> result;
   const zip_int64_t count = zip_get_num_entries(zip(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {

@@ -9,32 +9,19 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "zip/archive/ArchiveFile.h"
+#include "zip/archive/Member.h"
 #include "zip/format/LocalHeaders.h"
 #include "zip/format/MemberData.h"
 #include "zip/tool/ShownName.h"
 #include "zip/format/ZipBytes.h"
 
 namespace qel::zip {
-
-struct Member {
-  zip_uint64_t index = 0;
-  std::string rawName;   // the bytes stored in the archive
-  std::string utf8Name;  // for host file names and messages
-  std::string dosName;   // CP437, as a DOS program shows it
-  std::string shownName; // for any output and message: see ShownName.h
-  std::uint64_t size = 0;
-  std::uint64_t compressedSize = 0;
-  std::uint32_t crc = 0;
-  std::uint16_t method = 0;
-  std::time_t modified = 0;
-  bool encrypted = false;
-  bool isDirectory() const { return !rawName.empty() && rawName.back() == '/'; }
-};
 
 class Archive {
  public:
@@ -48,7 +35,9 @@ class Archive {
   Archive& operator=(Archive&&) noexcept = default;
   ~Archive() = default;
 
-  zip_t* zip() const { return zip_.get(); }
+  // libzip's view of the archive, opened on first use where the archive was
+  // read without it (see DirectoryMembers.h). Throws ToolError.
+  zip_t* zip() const;
   ArchiveFile& file() const { return *file_; }
   std::string label() const { return shownName(file_->path().filename().string()); }
 
@@ -92,11 +81,16 @@ class Archive {
   struct ZipDiscard {
     void operator()(zip_t* zip) const { zip_discard(zip); }
   };
-  Archive(std::unique_ptr<ArchiveFile> file, zip_t* zip) : file_(std::move(file)), zip_(zip) {}
+  Archive(std::unique_ptr<ArchiveFile> file, bool forUpdate) : file_(std::move(file)), forUpdate_(forUpdate) {}
+  void openLibzip() const;
 
   // Declared in this order so that libzip lets go of the file first.
   std::unique_ptr<ArchiveFile> file_;
-  std::unique_ptr<zip_t, ZipDiscard> zip_;
+  bool forUpdate_ = false;
+  mutable std::unique_ptr<zip_t, ZipDiscard> zip_;
+  std::optional<std::uint64_t> entries_;  // as the tools' own reading counts them
+  // The members as read without libzip, while libzip is not open.
+  std::vector<Member> directoryMembers_;
   // Where each member's data lies, as the local headers were checked to say;
   // indexed like libzip's entries as the archive was opened.
   std::vector<DataSpan> data_;

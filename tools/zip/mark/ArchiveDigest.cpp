@@ -35,7 +35,7 @@ Digest chunkDigest(int fd, std::uint64_t offset, std::size_t length, std::vector
     if (got == 0) throw ToolError(label + ": cannot read: the archive ends early");
     done += static_cast<std::size_t>(got);
   }
-  ContentDigest digest(kVersion, ContentDigest::Input::MemberData);
+  ContentDigest digest(kVersion);
   digest.add(std::string_view(buffer.data(), length));
   return digest.finish();
 }

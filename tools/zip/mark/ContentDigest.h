@@ -1,8 +1,8 @@
 // The hash behind every digest a mark covers (each member's contents, the
 // members' record and the directory). The mark's version decides it:
-// versions 1 and 2 use BLAKE2b-256, versions 3 on SHA-256, which OpenSSL runs
-// on the CPU's SHA instructions at more than twice BLAKE2b's speed here, and
-// hashing the contents is most of a stamp's work.
+// versions 1 and 2 use BLAKE2b-256, versions 3 on SHA-256, which runs on the
+// CPU's SHA instructions (Sha256.h) at more than twice BLAKE2b's speed here,
+// and hashing the contents is most of a stamp's work.
 #pragma once
 
 #include <array>
@@ -16,12 +16,8 @@ using Digest = std::array<unsigned char, 32>;
 // Fed piece by piece; finish once.
 class ContentDigest {
  public:
-  // What is about to be hashed: a member's data, or anything else (the
-  // directory, the members' record, a file being added).
-  enum class Input { Other, MemberData };
-
   // Throws std::invalid_argument for a version without a hash.
-  explicit ContentDigest(int markVersion, Input input = Input::Other);
+  explicit ContentDigest(int markVersion);
   ~ContentDigest();
   ContentDigest(ContentDigest&&) noexcept;
   ContentDigest& operator=(ContentDigest&&) noexcept;

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <algorithm>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 
 #include "zip/mark/ContentDigest.h"
+#include "zip/mark/Sha256.h"
 
 namespace qel::ziptest {
 namespace {
@@ -53,10 +56,6 @@ TEST(MarkHashTest, VersionsOneAndTwoHashWithBlake2bAndThreeAndFourWithSha256) {
     zip::ContentDigest digest(item.version);
     digest.add(message);
     EXPECT_EQ(hex(digest.finish()), item.expected) << "version " << item.version;
-    // A member's data takes the fast implementation from the first byte.
-    zip::ContentDigest member(item.version, zip::ContentDigest::Input::MemberData);
-    member.add(message);
-    EXPECT_EQ(hex(member.finish()), item.expected) << "version " << item.version;
 
     // Fed in uneven pieces (as members are read) it gives the digest of the whole.
     zip::ContentDigest whole(item.version);
@@ -66,12 +65,31 @@ TEST(MarkHashTest, VersionsOneAndTwoHashWithBlake2bAndThreeAndFourWithSha256) {
       pieces.add(std::string_view(large).substr(at, piece));
     const std::string wholeDigest = hex(whole.finish());
     EXPECT_EQ(hex(pieces.finish()), wholeDigest) << "version " << item.version;
-    // Small inputs and large ones take different implementations of SHA-256.
     if (item.version >= 3) {
       EXPECT_EQ(wholeDigest, hex(sha256(large))) << "version " << item.version;
     }
   }
   for (const int unknown : {0, 6}) EXPECT_THROW(zip::ContentDigest{unknown}, std::invalid_argument) << unknown;
+}
+
+// SHA-256 on the CPU's SHA instructions (where this machine has them) against
+// libsodium's, at every length around the block and padding boundaries, fed
+// whole and in pieces that split blocks anywhere.
+TEST(MarkHashTest, Sha256OnTheCpuInstructionsAgreesWithLibsodiumAtEveryBoundary) {
+  ASSERT_GE(sodium_init(), 0);
+  if (!zip::Sha256::onCpuInstructions()) std::cout << "[ NOTE     ] no SHA instructions here: libsodium's runs\n";
+  std::string bytes;
+  for (std::size_t i = 0; i < 4200; ++i) bytes.push_back(static_cast<char>((i * 131 + i / 7) & 0xFF));
+  for (std::size_t length = 0; length <= bytes.size(); length += length < 300 ? 1 : 97) {
+    const std::string_view input = std::string_view(bytes).substr(0, length);
+    zip::Sha256 whole;
+    whole.add(input);
+    EXPECT_EQ(hex(whole.finish()), hex(sha256(input))) << length << " bytes";
+    zip::Sha256 pieces;
+    for (std::size_t at = 0, piece = 1 + length % 5; at < length; at += piece, piece = piece * 2 + 3)
+      pieces.add(input.substr(at, std::min(piece, length - at)));
+    EXPECT_EQ(hex(pieces.finish()), hex(sha256(input))) << length << " bytes in pieces";
+  }
 }
 
 }  // namespace
