@@ -18,10 +18,14 @@
 # figure is the median of REPEATS turns. Printed: the medians, B/A and C/D.
 #   PROFILE=1   one more turn of B with each of PKZIP, PKUNZIP and SCAN run
 #               through a timing stand-in: where B's time goes
+#   SCAN_PHASE_BEFORE=OLD_BUILD_DIR
+#               also times command 1's scan phase (bench/ScanPhaseBench, from
+#               the test build build-test/ or QEL_BENCH_TEST_BUILD) with the
+#               PKUNZIP and SCAN of an older build against this build's
 #   SCAN_BEFORE=PATH/TO/OLD/SCAN
 #               also times SCAN alone, one call per unpacked folder deepest
 #               first as QEL calls it, this build's SCAN against the old one
-# Usage: [REPEATS=3] [PROFILE=1] [SCAN_BEFORE=SCAN] [BENCH_DIR=DIR]
+# Usage: [REPEATS=3] [PROFILE=1] [SCAN_BEFORE=SCAN] [SCAN_PHASE_BEFORE=DIR] [BENCH_DIR=DIR]
 #        [QEL_BENCH_BUILD=DIR] bench/batch_vs_sysop.sh
 #   (QEL_BENCH_BUILD defaults to build/, built as a release build when
 #   missing; clamdscan, the [bench] packages, are installed when missing)
@@ -168,7 +172,7 @@ if [[ -n ${PROFILE:-} ]]; then
   t1=${EPOCHREALTIME/[.,]/}
   echo "where B's time goes (one turn, programs timed from outside):"
   awk -v total=$((10#$t1 - 10#$t0)) '
-    { step = $1 == "PKZIP" ? ($2 ~ /z$/ ? "PKZIP comment" : "PKZIP stamp") : $1
+    { step = $1 == "PKZIP" ? ($2 ~ /^-!k?z$/ ? "PKZIP comment" : "PKZIP stamp") : $1
       time[step] += $3; calls[step]++; sum += $3 }
     END {
       for (step in time) printf "  %-16s %5d calls %8.2f s %5.1f %%\n", step, calls[step], time[step] / 1e6, 100 * time[step] / total
@@ -191,4 +195,13 @@ if [[ -n $scan_before ]]; then
   done
   awk -v n="$(median "${sn[@]}")" -v o="$(median "${so[@]}")" -v f="${#folders[@]}" 'BEGIN {
     printf "SCAN alone, %d calls on the unpacked folders: before %.2f s, now %.2f s, now/before %.2f\n", f, o / 1e6, n / 1e6, n / o }'
+fi
+
+if [[ -n ${SCAN_PHASE_BEFORE:-} ]]; then
+  # Command 1's scan phase (the engine's virus scan with real PKUNZIP and
+  # SCAN, as the full-screen run makes it after its stamps), with the
+  # programs of an older build and of this one taking turns.
+  phase_bench=${QEL_BENCH_TEST_BUILD:-$top/build-test}/bench/ScanPhaseBench
+  [[ -x $phase_bench ]] || cmake --build "${QEL_BENCH_TEST_BUILD:-$top/build-test}" --target ScanPhaseBench >/dev/null
+  "$phase_bench" uploads "$(realpath "$SCAN_PHASE_BEFORE")/tools" "$build/tools" "$repeats"
 fi
