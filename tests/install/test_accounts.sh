@@ -86,9 +86,12 @@ assert len(blocks) == 5, f"{len(blocks) - 1} blocks"
 for block in blocks[1:]:
     lines = block.strip("\n").split("\n")
     assert lines[1].startswith("Work directory: "), block
-    assert lines[-1] == "Processed 2 files, 0 FAILED", block
-    # The first run also makes the board's key (PKZIP -!f) and says so.
-    assert sum(line.startswith(("PKZIP -!a", "PKZIP -!z")) for line in lines) == 4, block
+    # On lanes each archive's steps end with a count of their own.
+    assert lines[-1].startswith("Processed ") and lines[-1].endswith(" files, 0 FAILED"), block
+    assert sum(int(line.split()[1]) for line in lines if line.startswith("Processed ")) == 2, block
+    # One PKZIP call stamps and comments each archive; the first run also
+    # makes the board's key (PKZIP -!f) and says so.
+    assert sum(line.startswith(("PKZIP -!a", "PKZIP -!ka")) for line in lines) == 2, block
 PY
 
 # The third account reads neither.

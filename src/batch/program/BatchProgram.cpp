@@ -106,6 +106,7 @@ BatchEnd runBatchProgram(DosFs& fs, const std::string& configPath, const BatchOp
   setup.out = &out;
   setup.err = &err;
   setup.reportDirectory = app.programDirectory();
+  setup.oneRewrite = true;
   if (!options.quarantine.empty()) {
     std::error_code ignored;
     setup.quarantine = std::filesystem::absolute(options.quarantine, ignored);

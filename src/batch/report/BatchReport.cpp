@@ -136,8 +136,12 @@ std::string reportErrors(const ArchiveReport& report) {
   if (!report.problem.empty()) return report.stopped ? "" : prefix + oneLine(report.problem) + "\n";
   std::string text;
   const ArchiveOutcome& outcome = report.outcome;
+  std::string said;  // one PKZIP call may have done both steps: its words once
   for (const StepResult* step : {&outcome.authenticityResult, &outcome.commentResult}) {
-    if (!step->succeeded()) text += prefix + oneLine(step->reason()) + "\n";
+    if (step->succeeded()) continue;
+    const std::string line = prefix + oneLine(step->reason()) + "\n";
+    if (line != said) text += line;
+    said = line;
   }
   // The test signatures are named once for the whole run, not per archive.
   if ((outcome.scan == Scan::NotScanned || outcome.scan == Scan::NotReached) && !report.stopped &&

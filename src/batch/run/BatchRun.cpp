@@ -139,6 +139,13 @@ struct GroupRun {
   std::vector<BatchLane> lanes;
   std::vector<ArchiveOutcome> outcomes;
 
+  // Command 1's steps, in one PKZIP call each where the setup asks for it.
+  ProcessOptions stampOptions() const {
+    ProcessOptions options = processOptions(app);
+    options.oneRewrite = setup.oneRewrite;
+    return options;
+  }
+
   bool onLanes() const { return lanes.size() > 1 && members.size() > 1; }
 
   // On lanes, SCAN reports into the lane's folder, to be joined in order.
@@ -221,12 +228,12 @@ struct GroupRun {
     if (!onLanes()) {
       BatchObserver observer(members.size(), setup.stopRequested, setup.stopCause);
       observer.processOnly(clean);
-      PROCESSFILES(*lanes.front().shell, chosen, processOptions(app), observer, log);
+      PROCESSFILES(*lanes.front().shell, chosen, stampOptions(), observer, log);
       for (const std::size_t i : clean) keepStamp(outcomes[i], observer.outcome(i));
       return;
     }
     onEachLane(clean, "Stopped", [&](std::size_t index, const BatchLane& lane, LaneTurn& turn) {
-      PROCESSFILES(*lane.shell, std::span<const std::string>(&names[index], 1), processOptions(app), turn.observer,
+      PROCESSFILES(*lane.shell, std::span<const std::string>(&names[index], 1), stampOptions(), turn.observer,
                    turn.log);
       keepStamp(outcomes[index], turn.observer.outcome(0));
     });

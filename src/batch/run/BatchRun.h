@@ -43,6 +43,7 @@ struct BatchRunSetup {
   // written in place.
   std::vector<BatchLane> lanes;
   std::filesystem::path quarantine;         // host directory for withheld archives; empty: they stay
+  bool oneRewrite = false;                  // each archive's two PKZIP steps in one call (PKZIP -!az, -!dz)
   // Asked right before a directory's first archive is stamped: the run's
   // own words for the report (a key made now, no board name), said once.
   // Never asked on two lanes at once.

@@ -32,6 +32,13 @@ std::string commentCommand(const ProcessOptions& options, const std::string& nam
   return base + "z " + trimmedName(name) + " < NUL" + " > NUL";
 }
 
+std::string stampAndCommentCommand(const ProcessOptions& options, const std::string& name) {
+  const std::string base = pkzipBase(options.keepDate);
+  const std::string change = options.advertisement ? "az " + trimmedName(name) + " " + options.adFilePath
+                                                   : "dz " + trimmedName(name) + " QEL.PRO";
+  return base + change + " < " + (options.comment ? options.commentPath : std::string("NUL")) + " > NUL";
+}
+
 std::string withdrawMarkCommand(const std::string& name) { return "PKZIP -kw " + trimmedName(name) + " > NUL"; }
 
 std::string unpackCommand(const std::string& name, const std::string& scratchPath) {

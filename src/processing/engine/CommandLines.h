@@ -28,6 +28,10 @@ std::string authenticityCommand(const ProcessOptions& options, const std::string
 // the null device (an empty comment).
 std::string commentCommand(const ProcessOptions& options, const std::string& name);
 
+// Both steps in one: the authenticity step's change with the comment step's
+// text on standard input (PKZIP -!az or -!dz).
+std::string stampAndCommentCommand(const ProcessOptions& options, const std::string& name);
+
 // Taking the mark off an archive found infected, keeping its date.
 std::string withdrawMarkCommand(const std::string& name);
 

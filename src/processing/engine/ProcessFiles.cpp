@@ -26,10 +26,20 @@ ProcessResult PROCESSFILES(Shell& shell, std::span<const std::string> names, con
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& name = names[i];
     observer.fileStarting(i, name);
-    bool fileSucceeded = runStep(shell, observer, log, options.advertisement ? RunStep::Advertisement : RunStep::Authenticity,
-                                 authenticityCommand(options, name));
-    fileSucceeded &= runStep(shell, observer, log, options.comment ? RunStep::Comment : RunStep::CommentCleared,
-                             commentCommand(options, name));
+    const RunStep stamp = options.advertisement ? RunStep::Advertisement : RunStep::Authenticity;
+    const RunStep comment = options.comment ? RunStep::Comment : RunStep::CommentCleared;
+    bool fileSucceeded = false;
+    if (options.oneRewrite) {
+      observer.stepStarting(stamp);
+      const StepResult both = runProgramStep(shell, log, stampAndCommentCommand(options, name));
+      observer.stepEnded(stamp, both);
+      observer.stepStarting(comment);
+      observer.stepEnded(comment, both);
+      fileSucceeded = both.succeeded();
+    } else {
+      fileSucceeded = runStep(shell, observer, log, stamp, authenticityCommand(options, name));
+      fileSucceeded &= runStep(shell, observer, log, comment, commentCommand(options, name));
+    }
     if (!fileSucceeded) {
       ++result.failed;
       log.line("FAILED: " + trimmedName(name));

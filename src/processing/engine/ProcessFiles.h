@@ -22,6 +22,10 @@ struct ProcessOptions {
   bool advertisement = false;  // the ad file is added; else QEL.PRO, which no archive holds, is deleted
   bool comment = false;        // the comment is set from commentPath; else it is cleared
   bool scanFollows = false;    // the virus scan comes after the run
+  // Both steps in one PKZIP call (-!az or -!dz with the comment on standard
+  // input): the archive written once instead of twice, the same archive.
+  // Each step is reported with that call's result.
+  bool oneRewrite = false;
   std::string adFilePath;      // DOS path of the ad file
   std::string commentPath;     // DOS path of the comment file
 };

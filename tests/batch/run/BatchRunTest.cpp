@@ -310,5 +310,33 @@ TEST_F(BatchRun, OnTwoLanesTheArchivesGoSideBySideAndTheirReportsInOrder) {
   EXPECT_LT(log.find("PKUNZIP -dq NICE.ZIP"), log.find("PKZIP -!ka GAME.ZIP")) << log;  // scans, then stamps
 }
 
+// The unattended run can give PKZIP both steps in one call: one write of
+// each archive; a failed call is both steps' failure, said once.
+TEST_F(BatchRun, OneRewriteStampsAndCommentsInOnePkzipCall) {
+  setup.scan = false;
+  setup.oneRewrite = true;
+  app.settings.addComment = "Yes";
+  app.settings.commentFile = "COMMENT.TXT";
+  shell.onRun([this](const std::string& line, bool) {
+    if (line.find("LOCKED.ZIP") == std::string::npos) return 0;
+    shell.write("PKZIP: LOCKED.ZIP: archive is read-only\n");
+    return 1;
+  });
+  EXPECT_EQ(run({archive("C:\\FILES", "LOCKED.ZIP"), archive("C:\\FILES", "GAME.ZIP")}), 2);
+  EXPECT_EQ(shell.commandLines(), (std::vector<std::string>{
+                                      "PKZIP -!kaz LOCKED.ZIP C:\\QEL\\AD.TXT < C:\\QEL\\COMMENT.TXT > NUL",
+                                      "PKZIP -!kaz GAME.ZIP C:\\QEL\\AD.TXT < C:\\QEL\\COMMENT.TXT > NUL"}));
+  EXPECT_EQ(outLines(), (std::vector<std::string>{
+                            "/bbs/LOCKED.ZIP: stamp FAILED (no ad added), comment FAILED, scan off",
+                            "/bbs/GAME.ZIP: stamped, ad added, comment set, scan off"}));
+  EXPECT_EQ(err.str(), "qel: /bbs/LOCKED.ZIP: PKZIP: LOCKED.ZIP: archive is read-only\n");
+
+  app.settings.insertAd = "No";
+  app.settings.addComment = "No";
+  shell = RecordingShell();
+  run({archive("C:\\FILES", "GAME.ZIP")});
+  EXPECT_EQ(shell.commandLines(), (std::vector<std::string>{"PKZIP -!kdz GAME.ZIP QEL.PRO < NUL > NUL"}));
+}
+
 }  // namespace
 }  // namespace qel

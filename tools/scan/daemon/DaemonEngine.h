@@ -1,4 +1,5 @@
-// The engine behind a running ClamAV daemon: one FILDES request per file.
+// The engine behind a running ClamAV daemon: one FILDES request per file,
+// several files in flight at once, so that every core the daemon has works.
 #pragma once
 
 #include <memory>
@@ -15,12 +16,9 @@ class DaemonEngine : public Engine {
   DaemonEngine(ClamdClient client, std::string signatures, std::unique_ptr<OwnDaemon> own = nullptr)
       : client_(std::move(client)), signatures_(std::move(signatures)), own_(std::move(own)) {}
 
-  std::vector<Verdict> scan(const std::vector<std::filesystem::path>& files) override {
-    std::vector<Verdict> verdicts;
-    verdicts.reserve(files.size());
-    for (const auto& file : files) verdicts.push_back(client_.scanFile(file));
-    return verdicts;
-  }
+  // The verdicts come back in the files' order, whatever order the daemon
+  // answers in; a file whose answer never came is Failed, never clean.
+  std::vector<Verdict> scan(const std::vector<std::filesystem::path>& files) override;
   std::string signatures() const override { return signatures_; }
 
  private:
