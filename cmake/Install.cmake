@@ -31,7 +31,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "clamav")
 # libcrypto is not linked but loaded by the mark's SHA-256 (PKZIP, PKUNZIP),
 # which dpkg-shlibdeps cannot see: its package is named here, the one that
 # holds the library of that soname on the build machine.
-get_filename_component(qel_libcrypto_dir ${QEL_LIBCRYPTO_FILE} DIRECTORY)
+get_filename_component(qel_libcrypto_dir ${QEL_LIB_crypto_FILE} DIRECTORY)
 execute_process(COMMAND dpkg-query -S ${qel_libcrypto_dir}/${QEL_LIBCRYPTO_SONAME} OUTPUT_VARIABLE qel_libcrypto_owner
                 ERROR_QUIET)
 if(qel_libcrypto_owner MATCHES "^([^:,]+)")
