@@ -25,12 +25,13 @@
 namespace qel {
 namespace {
 
-// As many lanes as the machine has cores, within reason: each lane's SCAN
-// keeps the daemon's threads busy too.
+// One lane more than the machine has cores, within reason: a lane waiting
+// for the disk or for a program to start leaves its core to the spare one
+// (SCAN keeps one request more than cores in flight for the same reason).
 constexpr unsigned kMostLanes = 4;
 
 std::size_t laneCount() {
-  return std::clamp(std::thread::hardware_concurrency(), 1U, kMostLanes);
+  return std::clamp(std::thread::hardware_concurrency() + 1, 1U, kMostLanes);
 }
 
 // A shell for each further lane, the host's behind the same patience.
