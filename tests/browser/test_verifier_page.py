@@ -402,6 +402,7 @@ class VerifierPageTest(unittest.TestCase):
         # long enough to show its progress.
         old = self.work.old_mark(3, "big3.zip", files)
         self.browser.open(PAGE)
+        webdriver.watch_shown(self.browser, "#progress")
         self.browser.pick("#archive", old)
         seen = webdriver.verdict(self.browser, watch="#progress")
         self.assertEqual(seen["state"], "verified", seen)

@@ -101,20 +101,35 @@ def check(browser, page, archive, query="", timeout=600):
     return verdict(browser, timeout)
 
 
+def watch_shown(browser, css):
+    """Has the page remember whether the element is ever shown (its hidden
+    attribute taken away), however briefly: polling from outside can miss a
+    progress bar that a fast machine shows for a moment only."""
+    browser.script("""
+        const element = document.querySelector(arguments[0]);
+        window.qelShown = !element.hidden;
+        new MutationObserver(() => { if (!element.hidden) window.qelShown = true; })
+            .observe(element, {attributes: true, attributeFilter: ["hidden"]});""", css)
+
+
 def verdict(browser, timeout=600, watch=None):
     """Waits for the page's verdict and reads it; "watched" says whether the
-    element watch (a CSS selector) was seen shown on the way."""
+    element watch (a CSS selector) was shown on the way (seen by
+    watch_shown, when it was called before the archive was picked, or by
+    polling)."""
     deadline = time.time() + timeout
     watched = False
     while True:
         if watch and not watched:
-            watched = browser.attribute(watch, "hidden") is None
+            watched = browser.attribute(watch, "hidden") is None or browser.script("return window.qelShown === true")
         state = browser.attribute("#verdict", "data-state")
         if state not in (None, "", "checking"):
             break
         if time.time() > deadline:
             raise TimeoutError("no verdict: %s" % browser.text("#verdict"))
         time.sleep(0.05)
+    if watch and not watched:  # shown and hidden again since the last look
+        watched = browser.script("return window.qelShown === true")
     return {"state": state, "text": browser.text("#verdict"), "board": browser.text("#board"),
             "fingerprint": browser.text("#fingerprint"), "signed": browser.text("#signed"),
             "reason": browser.text("#reason"), "seconds": float(browser.attribute("#verdict", "data-seconds") or 0),
