@@ -15,11 +15,8 @@
 namespace qel::zip {
 namespace {
 
-constexpr std::uint16_t kFlagEncrypted = 0x0001;
 constexpr std::uint16_t kFlagStrongEncryption = 0x0040;
 constexpr std::uint16_t kMethodAes = 99;
-constexpr std::uint64_t kSaturated16 = 0xFFFF;
-constexpr std::uint64_t kSaturated32 = 0xFFFFFFFF;
 // libzip looks for the end record in the file's last bytes: the longest
 // comment, the record and a ZIP64 locator. A little more is searched here.
 constexpr std::uint64_t kLibzipEndSearch = 65535 + 22 + 20 + 1024;

@@ -17,7 +17,6 @@ namespace {
 constexpr std::size_t kDeflatePiece = 1 << 16;
 constexpr std::uint16_t kMadeByUnix = 0x033F;  // Unix, as libzip's rewrite writes it
 constexpr std::uint16_t kFlagMaximum = 0x0002;  // deflated at level 9
-constexpr std::uint16_t kFlagUtf8 = 0x0800;
 
 std::pair<std::uint16_t, std::uint16_t> dosTimeAndDate(std::time_t when) {
   struct tm local {};

@@ -13,9 +13,6 @@ namespace {
 
 constexpr std::uint16_t kZip64ExtraId = 0x0001;
 constexpr std::uint16_t kUnicodePathExtraId = 0x7075;
-constexpr std::uint64_t kSaturated32 = 0xFFFFFFFF;
-constexpr std::uint16_t kFlagDescriptor = 0x0008;
-constexpr std::uint16_t kFlagUtf8 = 0x0800;
 
 // The ZIP64 extra field's values replace, in this order, whichever of the
 // uncompressed size, compressed size and local header offset read 0xFFFFFFFF.

@@ -22,6 +22,12 @@ inline constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
 inline constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
 // The extra field ("QL") the authenticity mark travels in.
 inline constexpr std::uint16_t kMarkHeaderId = 0x4C51;
+// General-purpose flags, and the values that send a field to ZIP64.
+inline constexpr std::uint16_t kFlagEncrypted = 0x0001;
+inline constexpr std::uint16_t kFlagDescriptor = 0x0008;
+inline constexpr std::uint16_t kFlagUtf8 = 0x0800;
+inline constexpr std::uint64_t kSaturated16 = 0xFFFF;
+inline constexpr std::uint64_t kSaturated32 = 0xFFFFFFFF;
 inline constexpr std::size_t kCentralSize = 46;  // fixed part of a directory entry
 inline constexpr std::size_t kLocalSize = 30;    // fixed part of a local header
 
