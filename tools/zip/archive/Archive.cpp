@@ -198,11 +198,11 @@ const DataSpan* Archive::spanOf(const Member& member) const {
 }
 
 bool Archive::readDirectly(const Member& member, ReadBuffers& buffers, const std::function<bool(std::string_view)>& sink,
-                           const StoredSink* stored) const {
+                           const StoredSink* stored, const InPlaceBytes* inPlace) const {
   const DataSpan* span = spanOf(member);
   if (member.encrypted || span == nullptr || !readableDirectly(member.method)) return false;
   readMemberData(file_->fd(), *span, ExpectedData{member.shownName, member.method, member.size, member.crc}, buffers,
-                 sink, stored);
+                 sink, stored, inPlace);
   return true;
 }
 

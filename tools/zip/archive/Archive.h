@@ -56,9 +56,14 @@ class Archive {
   // The same, for a member that can be read straight from the file (stored
   // or deflated, not changed since the archive was opened), with the
   // caller's buffers: safe to call from several threads at once. Returns
-  // false, reading nothing, for any other member.
+  // false, reading nothing, for any other member. With inPlace, the data is
+  // taken from there (the same bytes at the same offsets in another file).
   bool readDirectly(const Member& member, ReadBuffers& buffers, const std::function<bool(std::string_view)>& sink,
-                    const StoredSink* stored = nullptr) const;
+                    const StoredSink* stored = nullptr, const InPlaceBytes* inPlace = nullptr) const;
+
+  // Where the member's data lies in the file, as the archive was opened;
+  // null once the member has changed.
+  const DataSpan* spanOf(const Member& member) const;
 
   // Writes the changes made through zip() and replaces the archive.
   void commit(CommitOptions options);
@@ -100,8 +105,6 @@ class Archive {
   bool plain_ = false;
   std::vector<AttributesFix> misTyped_;
 
-  // The member's data as the archive was opened, when it has not changed.
-  const DataSpan* spanOf(const Member& member) const;
   mutable ReadBuffers buffers_;  // reused by every read of a member
 };
 

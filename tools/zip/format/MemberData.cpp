@@ -21,12 +21,32 @@ constexpr std::size_t kOutputPiece = 1 << 18;
 // A deflated member whose data and contents both fit this is inflated whole.
 constexpr std::size_t kWholeMember = 4 << 20;
 
-// The compressed data, piece by piece, never past its span.
+// The compressed data, piece by piece, never past its span: read into the
+// caller's buffer, or where the bytes can be had in place, handed out as
+// they lie.
 class SpanReader {
  public:
-  SpanReader(int fd, const DataSpan& span, std::string name, const StoredSink* stored = nullptr)
-      : fd_(fd), next_(span.offset), left_(span.length), name_(std::move(name)), stored_(stored) {}
-  std::string_view next(Scratch& buffer) {
+  SpanReader(int fd, const DataSpan& span, std::string name, const StoredSink* stored, const InPlaceBytes* inPlace)
+      : fd_(fd), next_(span.offset), left_(span.length), name_(std::move(name)), stored_(stored), inPlace_(inPlace) {}
+  // At most the buffer's size (once it holds at least least bytes).
+  std::string_view next(Scratch& buffer, std::size_t least) {
+    std::string_view piece;
+    if (inPlace_ != nullptr) {
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left_, std::max(least, buffer.size())));
+      piece = (*inPlace_)(next_, want);
+    } else {
+      buffer.reserve(least);
+      piece = readInto(buffer);
+    }
+    next_ += piece.size();
+    left_ -= piece.size();
+    if (stored_ != nullptr) (*stored_)(piece);
+    return piece;
+  }
+  bool done() const { return left_ == 0; }
+
+ private:
+  std::string_view readInto(Scratch& buffer) const {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left_, buffer.size()));
     std::size_t done = 0;
     while (done < want) {
@@ -36,19 +56,15 @@ class SpanReader {
       if (got == 0) throw ToolError(name_ + ": cannot read the member: the archive ends inside it");
       done += static_cast<std::size_t>(got);
     }
-    next_ += done;
-    left_ -= done;
-    if (stored_ != nullptr) (*stored_)(std::string_view(buffer.data(), done));
     return {buffer.data(), done};
   }
-  bool done() const { return left_ == 0; }
 
- private:
   int fd_;
   std::uint64_t next_;
   std::uint64_t left_;
   std::string name_;
   const StoredSink* stored_;
+  const InPlaceBytes* inPlace_;
 };
 
 // Counts and checks the contents as they go to the sink.
@@ -107,7 +123,7 @@ void inflateMember(SpanReader& input, CheckedSink& output, const std::string& na
   for (;;) {
     if (stream->avail_in == 0) {
       if (input.done()) throw ToolError(name + ": cannot read the member: its compressed data ends too soon");
-      const std::string_view piece = input.next(in);
+      const std::string_view piece = input.next(in, kInputPiece);
       stream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
       stream->avail_in = static_cast<uInt>(piece.size());
     }
@@ -132,9 +148,8 @@ void inflateWhole(SpanReader& input, std::uint64_t compressed, const ExpectedDat
     buffers.decompressor.reset(libdeflate_alloc_decompressor());
     if (!buffers.decompressor) throw ToolError(expected.shownName + ": cannot read the member: out of memory");
   }
-  buffers.in.reserve(static_cast<std::size_t>(compressed));
   buffers.out.reserve(static_cast<std::size_t>(expected.size) + 1);
-  const std::string_view data = input.next(buffers.in);
+  const std::string_view data = input.next(buffers.in, static_cast<std::size_t>(compressed));
   std::size_t consumed = 0;
   std::size_t produced = 0;
   const libdeflate_result result =
@@ -152,9 +167,8 @@ void inflateWhole(SpanReader& input, std::uint64_t compressed, const ExpectedDat
 }  // namespace
 
 void readStoredData(int fd, const DataSpan& span, const std::string& shownName, Scratch& buffer, const StoredSink& stored) {
-  buffer.reserve(kInputPiece);
-  SpanReader input(fd, span, shownName, &stored);
-  while (!input.done()) input.next(buffer);
+  SpanReader input(fd, span, shownName, &stored, nullptr);
+  while (!input.done()) input.next(buffer, kInputPiece);
 }
 
 void Scratch::Release::operator()(char* data) const {
@@ -189,16 +203,15 @@ void ReadBuffers::FreeDecompressor::operator()(libdeflate_decompressor* decompre
 }
 
 void readMemberData(int fd, const DataSpan& span, const ExpectedData& expected, ReadBuffers& buffers,
-                    const std::function<bool(std::string_view)>& sink, const StoredSink* stored) {
-  buffers.in.reserve(kInputPiece);
+                    const std::function<bool(std::string_view)>& sink, const StoredSink* stored, const InPlaceBytes* inPlace) {
   buffers.out.reserve(kOutputPiece);
-  SpanReader input(fd, span, expected.shownName, stored);
+  SpanReader input(fd, span, expected.shownName, stored, inPlace);
   CheckedSink output(expected, sink);
   if (expected.method == 8 && span.length <= kWholeMember && expected.size < kWholeMember)
     return inflateWhole(input, span.length, expected, output, buffers);
   if (expected.method == 8) return inflateMember(input, output, expected.shownName, buffers);
   while (!input.done()) {
-    if (!output.feed(input.next(buffers.in))) return;
+    if (!output.feed(input.next(buffers.in, kInputPiece))) return;
   }
   output.finish();
 }

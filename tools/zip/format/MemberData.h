@@ -68,12 +68,19 @@ struct ReadBuffers {
 // Each piece of a member's stored data, as read from the archive.
 using StoredSink = std::function<void(std::string_view)>;
 
+// The file's bytes [offset, offset + length) where they can be had without
+// reading them into a buffer (a mapping); the view stays valid while the
+// caller reads. Throws ToolError when they cannot be had.
+using InPlaceBytes = std::function<std::string_view(std::uint64_t offset, std::uint64_t length)>;
+
 // Streams the member's contents to sink (false stops early), and with
 // stored its stored data too, each piece before the contents made of it. A
 // member read to its end has had its length and CRC checked; throws
 // ToolError naming the member when they, or its compressed data, are wrong.
+// With inPlace the data is taken from there, not read from fd.
 void readMemberData(int fd, const DataSpan& span, const ExpectedData& expected, ReadBuffers& buffers,
-                    const std::function<bool(std::string_view)>& sink, const StoredSink* stored = nullptr);
+                    const std::function<bool(std::string_view)>& sink, const StoredSink* stored = nullptr,
+                    const InPlaceBytes* inPlace = nullptr);
 
 // Streams the span's bytes as they lie in the file, in pieces of the
 // buffer's size, with nothing checked (the contents are another reading's).

@@ -35,12 +35,16 @@ Digest chunkDigest(int fd, std::uint64_t offset, std::size_t length, std::vector
     if (got == 0) throw ToolError(label + ": cannot read: the archive ends early");
     done += static_cast<std::size_t>(got);
   }
-  ContentDigest digest(kVersion, Sha256::Amount::Bulk);
-  digest.add(std::string_view(buffer.data(), length));
-  return digest.finish();
+  return frontChunkDigest(std::string_view(buffer.data(), length));
 }
 
 }  // namespace
+
+Digest frontChunkDigest(std::string_view chunk) {
+  ContentDigest digest(kVersion, Sha256::Amount::Bulk);
+  digest.add(chunk);
+  return digest.finish();
+}
 
 std::vector<Digest> frontChunkDigests(int fd, std::uint64_t length, const std::string& label, std::size_t first) {
   const auto count = static_cast<std::size_t>((length + kFrontChunk - 1) / kFrontChunk);

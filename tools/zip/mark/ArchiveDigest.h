@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zip/mark/ContentDigest.h"
@@ -27,6 +28,9 @@
 namespace qel::zip {
 
 inline constexpr std::uint64_t kFrontChunk = 1 << 20;
+
+// The digest of one chunk's bytes.
+Digest frontChunkDigest(std::string_view chunk);
 
 // The digests of the chunks of the bytes [0, length) of the file on fd,
 // from chunk number first on (the earlier ones are the caller's).

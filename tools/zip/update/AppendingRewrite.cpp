@@ -21,7 +21,10 @@ namespace {
 
 constexpr std::uint64_t kZip32Limit = 0xFFFFFFFF;  // what needs ZIP64 records from here on
 constexpr std::uint64_t kMaxEntries = 0xFFFF;
-constexpr std::size_t kCopyPiece = 8 << 20;   // writeback is started after each
+// The copy goes in pieces small enough that the readers of the new file
+// start soon after it, with the writeback started every few of them.
+constexpr std::size_t kCopyPiece = 1 << 20;
+constexpr std::uint64_t kWritebackPiece = 8 << 20;
 // Room for a mark field in an extra block: its header and the longest mark.
 constexpr std::size_t kMarkRoom = 4 + 255;
 
@@ -75,11 +78,13 @@ void addMark(std::string& entry, const std::vector<unsigned char>& field) {
 }
 
 // The archive's bytes [0, length) into the new file at the same offsets,
-// inside the kernel where it can, with writeback started piece by piece.
-// A stop asked for ends it at the next piece.
-void copyFront(int from, const TempWriter& to, std::uint64_t length, const std::stop_token& stop) {
+// inside the kernel where it can, with writeback started piece by piece and
+// each piece told to the front's readers. A stop asked for ends it at the
+// next piece.
+void copyFront(int from, const TempWriter& to, std::uint64_t length, CopiedFront* front, const std::stop_token& stop) {
   loff_t in = 0;
   loff_t out = 0;
+  loff_t writtenBack = 0;
   bool kernelCopy = true;
   std::vector<char> buffer;
   while (static_cast<std::uint64_t>(in) < length && !stop.stop_requested()) {
@@ -103,7 +108,11 @@ void copyFront(int from, const TempWriter& to, std::uint64_t length, const std::
       out += copied;
     }
     if (copied == 0) throw ToolError(to.label() + ": cannot read: the archive ends early");
-    ::sync_file_range(to.fd(), out - copied, copied, SYNC_FILE_RANGE_WRITE);
+    if (front != nullptr) front->copied(static_cast<std::uint64_t>(out));
+    if (static_cast<std::uint64_t>(out - writtenBack) >= kWritebackPiece || static_cast<std::uint64_t>(out) == length) {
+      ::sync_file_range(to.fd(), writtenBack, out - writtenBack, SYNC_FILE_RANGE_WRITE);
+      writtenBack = out;
+    }
   }
 }
 
@@ -167,12 +176,14 @@ AppendingRewrite::AppendingRewrite(Archive& archive, const std::vector<std::uniq
                                    std::unique_ptr<Old> old, std::string comment, int temp)
     : archive_(archive), files_(files), old_(std::move(old)), comment_(std::move(comment)), to_(temp, archive.label()) {
   try {
+    front_ = CopiedFront::map(temp, old_->directoryOffset, archive.label());
     copying_ = std::jthread([this](const std::stop_token& stop) {
       try {
-        copyFront(archive_.file().fd(), to_, old_->directoryOffset, stop);
+        copyFront(archive_.file().fd(), to_, old_->directoryOffset, front_.get(), stop);
       } catch (...) {
         copyFailure_ = std::current_exception();
       }
+      if (front_) front_->ended(copyFailure_);
     });
   } catch (const std::system_error& error) {
     throw ToolError(archive.label() + ": cannot start copying the archive: " + error.code().message() + "; not changed");
@@ -182,6 +193,8 @@ AppendingRewrite::AppendingRewrite(Archive& archive, const std::vector<std::uniq
 AppendingRewrite::~AppendingRewrite() = default;
 
 std::uint64_t AppendingRewrite::keptFront() const { return old_->directoryOffset; }
+
+const CopiedFront* AppendingRewrite::copiedFront() const { return front_.get(); }
 
 void AppendingRewrite::finish(const std::optional<PendingMark>& mark, bool keepDate) {
   copying_.join();

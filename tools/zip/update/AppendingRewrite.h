@@ -22,6 +22,7 @@
 #include "zip/archive/Archive.h"
 #include "zip/stamp/Stamp.h"
 #include "zip/format/TempWriter.h"
+#include "zip/update/CopiedFront.h"
 
 namespace qel::zip {
 
@@ -54,6 +55,9 @@ class AppendingRewrite {
 
   // How many bytes at the start of the new archive are the old one's.
   std::uint64_t keptFront() const;
+  // Those bytes in the new file, as the copy makes them; null where the
+  // host would not map the file (they are then read from the old one).
+  const CopiedFront* copiedFront() const;
 
   struct Old;  // what is kept of the old archive
 
@@ -66,6 +70,7 @@ class AppendingRewrite {
   std::unique_ptr<Old> old_;
   std::string comment_;
   TempWriter to_;
+  std::unique_ptr<CopiedFront> front_;
   std::exception_ptr copyFailure_;
   std::jthread copying_;  // last: stopped and joined before the rest goes
 };

@@ -12,6 +12,7 @@
 
 #include "zip/archive/AddedFile.h"
 #include "zip/update/AppendingRewrite.h"
+#include "zip/update/FrontPass.h"
 #include "zip/mark/ArchiveDigest.h"
 #include "zip/archive/Archive.h"
 #include "zip/format/EndRecord.h"
@@ -139,9 +140,15 @@ RewritePlan plan(const Archive& archive, const UpdateRequest& request, bool stam
 
 // Reads and checks every kept member (libzip reads only members that are not
 // yet changed) and then gets the key: it is loaded (or made) only once the
-// members proved sound. Meanwhile, when the new archive starts with the old
-// one's bytes, the mark's digests of them are made on the old file.
+// members proved sound. When the new archive starts with the old one's
+// bytes, the check and the mark's digests of them are one reading of the
+// new file's copy (FrontPass.h); else the digests that can be are made on
+// the old file meanwhile.
 PendingMark prepareMark(const Archive& archive, const RewritePlan& plan, const AppendingRewrite* appending, Stamper& stamper) {
+  if (appending != nullptr && appending->copiedFront() != nullptr) {
+    std::vector<Digest> chunks = checkAndHashFront(archive, plan.kept, *appending->copiedFront());
+    return PendingMark{&stamper.key(), stamper.boardName(), std::time(nullptr), std::move(chunks)};
+  }
   std::future<std::vector<Digest>> shared;
   try {
     if (appending != nullptr)
