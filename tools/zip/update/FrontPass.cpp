@@ -77,13 +77,14 @@ std::vector<Digest> checkAndHashFront(const Archive& archive, const std::vector<
     if (std::thread::hardware_concurrency() > 1 && order.size() > 1) startHelper(helper, work);
     work();
   }
-  for (const std::exception_ptr& failure : memberFailures) {
-    if (failure) std::rethrow_exception(failure);
-  }
-  if (chunkFailure) std::rethrow_exception(chunkFailure);
+  // In the members' order, those libzip reads among them: the first damaged
+  // one, whichever way it is read, is the one named.
   for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (memberFailures[i]) std::rethrow_exception(memberFailures[i]);
+    if (chunkFailure) std::rethrow_exception(chunkFailure);  // the copy failed: what is left was not read
     if (!read[i]) factsOf(archive, kept[i], kNewMarkVersion);
   }
+  if (chunkFailure) std::rethrow_exception(chunkFailure);
   return digests;
 }
 
