@@ -28,7 +28,8 @@ class SpanReader {
  public:
   SpanReader(int fd, const DataSpan& span, std::string name, const StoredSink* stored, const InPlaceBytes* inPlace)
       : fd_(fd), next_(span.offset), left_(span.length), name_(std::move(name)), stored_(stored), inPlace_(inPlace) {}
-  // At most the buffer's size (once it holds at least least bytes).
+  // The next piece: as many bytes as the buffer holds, the buffer first
+  // grown to hold at least least; in place, the same count without a copy.
   std::string_view next(Scratch& buffer, std::size_t least) {
     std::string_view piece;
     if (inPlace_ != nullptr) {
