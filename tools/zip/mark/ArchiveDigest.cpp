@@ -41,10 +41,12 @@ Digest chunkDigest(int fd, std::uint64_t offset, std::size_t length, std::vector
 }  // namespace
 
 Digest frontChunkDigest(std::string_view chunk) {
-  ContentDigest digest(kVersion, Sha256::Amount::Bulk);
+  ContentDigest digest = beginFrontChunk();
   digest.add(chunk);
   return digest.finish();
 }
+
+ContentDigest beginFrontChunk() { return ContentDigest(kVersion, Sha256::Amount::Bulk); }
 
 std::vector<Digest> frontChunkDigests(int fd, std::uint64_t length, const std::string& label, std::size_t first) {
   const auto count = static_cast<std::size_t>((length + kFrontChunk - 1) / kFrontChunk);

@@ -29,8 +29,10 @@ namespace qel::zip {
 
 inline constexpr std::uint64_t kFrontChunk = 1 << 20;
 
-// The digest of one chunk's bytes.
+// The digest of one chunk's bytes; or begun, to be fed and finished by the
+// caller, for a chunk whose bytes come in parts.
 Digest frontChunkDigest(std::string_view chunk);
+ContentDigest beginFrontChunk();
 
 // The digests of the chunks of the bytes [0, length) of the file on fd,
 // from chunk number first on (the earlier ones are the caller's).

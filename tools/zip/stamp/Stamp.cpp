@@ -144,6 +144,13 @@ void PendingMark::sign(int fd, const std::string& label) const {
   const ByteReader reader(fd, size, label);
   const CentralDirectory& directory = written.directory;  // read once, by the check above
   std::vector<Digest> chunks = sharedChunks;
+  if (begunChunk) {
+    const std::uint64_t chunkEnd = std::min<std::uint64_t>((chunks.size() + 1) * kFrontChunk, directory.offset);
+    if (keptFront < chunks.size() * kFrontChunk || keptFront > chunkEnd)
+      throw ToolError(label + ": cannot stamp the archive: the kept bytes are not where they were");
+    begunChunk->add(reader.at(keptFront, chunkEnd - keptFront, "the front"));
+    chunks.push_back(begunChunk->finish());
+  }
   for (const Digest& chunk : frontChunkDigests(fd, directory.offset, label, chunks.size())) chunks.push_back(chunk);
   const std::vector<unsigned char> field = makeMark(*key, boardName, signedAt, frontDigest(chunks, directory.offset),
                                                     tailDigest(reader, directory), kNewMarkVersion);

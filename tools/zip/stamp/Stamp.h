@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "zip/archive/Archive.h"
+#include "zip/mark/ContentDigest.h"
 #include "zip/mark/DirectoryDigest.h"
 #include "zip/mark/Mark.h"
 
@@ -71,6 +73,12 @@ struct PendingMark {
   // The digests of the front's first chunks, when the new archive starts with
   // the same bytes as the old one and they were hashed there meanwhile.
   std::vector<Digest> sharedChunks;
+  // And where those bytes (the first keptFront) end inside the next chunk,
+  // that chunk's digest begun on them: the signing adds the bytes written
+  // after them and finishes it. Shared by the copies of this mark, it is
+  // spent by the one signing.
+  std::shared_ptr<ContentDigest> begunChunk;
+  std::uint64_t keptFront = 0;
 
   // The placeholder to put on the first member before writing.
   std::vector<unsigned char> placeholder() const;

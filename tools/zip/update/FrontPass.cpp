@@ -15,33 +15,35 @@ namespace qel::zip {
 namespace {
 
 struct Work {
-  bool chunk;         // else a member
-  std::size_t index;  // into the chunks or into kept
+  enum class Kind { Member, Chunk, LastChunk } kind;
+  std::size_t index;  // into kept or into the chunks
 };
 
 // Members in their own order (so that a damaged one is named as a reading
 // one by one would name it), each chunk before the first member that ends
 // past it: what the copy makes first is taken first.
-std::vector<Work> inCopyOrder(const Archive& archive, const std::vector<Member>& kept, std::size_t chunks) {
+std::vector<Work> inCopyOrder(const Archive& archive, const std::vector<Member>& kept, std::size_t chunks, bool lastChunk) {
   std::vector<Work> order;
-  order.reserve(kept.size() + chunks);
+  order.reserve(kept.size() + chunks + 1);
   std::size_t chunk = 0;
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const DataSpan* span = archive.spanOf(kept[i]);
     const std::uint64_t end = span != nullptr ? span->offset + span->length : 0;
-    while (chunk < chunks && (chunk + 1) * kFrontChunk <= end) order.push_back({true, chunk++});
-    order.push_back({false, i});
+    while (chunk < chunks && (chunk + 1) * kFrontChunk <= end) order.push_back({Work::Kind::Chunk, chunk++});
+    order.push_back({Work::Kind::Member, i});
   }
-  while (chunk < chunks) order.push_back({true, chunk++});
+  while (chunk < chunks) order.push_back({Work::Kind::Chunk, chunk++});
+  if (lastChunk) order.push_back({Work::Kind::LastChunk, chunks});
   return order;
 }
 
 }  // namespace
 
-std::vector<Digest> checkAndHashFront(const Archive& archive, const std::vector<Member>& kept, const CopiedFront& front) {
+FrontDigests checkAndHashFront(const Archive& archive, const std::vector<Member>& kept, const CopiedFront& front) {
   const auto chunks = static_cast<std::size_t>(front.length() / kFrontChunk);
-  const std::vector<Work> order = inCopyOrder(archive, kept, chunks);
-  std::vector<Digest> digests(chunks);
+  const std::uint64_t wholeChunks = chunks * kFrontChunk;
+  const std::vector<Work> order = inCopyOrder(archive, kept, chunks, front.length() > wholeChunks);
+  FrontDigests digests{std::vector<Digest>(chunks), std::nullopt};
   std::vector<char> read(kept.size(), 0);  // not vector<bool>: each thread writes its own bytes
   std::vector<std::exception_ptr> memberFailures(kept.size());
   std::exception_ptr chunkFailure;
@@ -57,13 +59,20 @@ std::vector<Digest> checkAndHashFront(const Archive& archive, const std::vector<
     for (std::size_t at = next++; at < order.size() && !failed; at = next++) {
       const Work piece = order[at];
       try {
-        if (piece.chunk) {
-          digests[piece.index] = frontChunkDigest(front.bytes(piece.index * kFrontChunk, kFrontChunk));
-        } else {
-          read[piece.index] = archive.readDirectly(kept[piece.index], buffers, checkOnly, nullptr, &inPlace) ? 1 : 0;
+        switch (piece.kind) {
+          case Work::Kind::Member:
+            read[piece.index] = archive.readDirectly(kept[piece.index], buffers, checkOnly, nullptr, &inPlace) ? 1 : 0;
+            break;
+          case Work::Kind::Chunk:
+            digests.chunks[piece.index] = frontChunkDigest(front.bytes(piece.index * kFrontChunk, kFrontChunk));
+            break;
+          case Work::Kind::LastChunk:
+            digests.lastChunk.emplace(beginFrontChunk());
+            digests.lastChunk->add(front.bytes(wholeChunks, front.length() - wholeChunks));
+            break;
         }
       } catch (...) {
-        if (!piece.chunk) {
+        if (piece.kind == Work::Kind::Member) {
           memberFailures[piece.index] = std::current_exception();
         } else if (!chunkFailureTaken.test_and_set()) {
           chunkFailure = std::current_exception();

@@ -6,6 +6,7 @@
 // machine has the cores, so the reading follows close behind the copy.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "zip/archive/Archive.h"
@@ -14,12 +15,18 @@
 
 namespace qel::zip {
 
-// Checks every member of kept (all of them lie in the front) and returns
-// the digests of the front's whole chunks, in order; the last, partial
-// chunk is the signing's, with the bytes that follow it. A damaged member
-// throws as the first damaged one would when read one by one. Members that
-// cannot be read straight from the file are read through libzip, from the
-// old file, as any other reading does.
-std::vector<Digest> checkAndHashFront(const Archive& archive, const std::vector<Member>& kept, const CopiedFront& front);
+// The mark's digests of the kept bytes: each whole chunk's, in order, and
+// where the kept bytes end inside a chunk, that chunk's digest begun on
+// them, for the signing to finish with the bytes written after them.
+struct FrontDigests {
+  std::vector<Digest> chunks;
+  std::optional<ContentDigest> lastChunk;
+};
+
+// Checks every member of kept (all of them lie in the front) and hashes the
+// front. A damaged member throws as the first damaged one would when read
+// one by one. Members that cannot be read straight from the file are read
+// through libzip, from the old file, as any other reading does.
+FrontDigests checkAndHashFront(const Archive& archive, const std::vector<Member>& kept, const CopiedFront& front);
 
 }  // namespace qel::zip

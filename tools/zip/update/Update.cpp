@@ -138,6 +138,15 @@ RewritePlan plan(const Archive& archive, const UpdateRequest& request, bool stam
   return plan;
 }
 
+// A mark of this board's, signed now (the key is loaded or made here).
+PendingMark markBy(Stamper& stamper) {
+  PendingMark mark;
+  mark.key = &stamper.key();
+  mark.boardName = stamper.boardName();
+  mark.signedAt = std::time(nullptr);
+  return mark;
+}
+
 // Reads and checks every kept member (libzip reads only members that are not
 // yet changed) and then gets the key: it is loaded (or made) only once the
 // members proved sound. When the new archive starts with the old one's
@@ -146,8 +155,14 @@ RewritePlan plan(const Archive& archive, const UpdateRequest& request, bool stam
 // the old file meanwhile.
 PendingMark prepareMark(const Archive& archive, const RewritePlan& plan, const AppendingRewrite* appending, Stamper& stamper) {
   if (appending != nullptr && appending->copiedFront() != nullptr) {
-    std::vector<Digest> chunks = checkAndHashFront(archive, plan.kept, *appending->copiedFront());
-    return PendingMark{&stamper.key(), stamper.boardName(), std::time(nullptr), std::move(chunks)};
+    FrontDigests front = checkAndHashFront(archive, plan.kept, *appending->copiedFront());
+    PendingMark mark = markBy(stamper);
+    mark.sharedChunks = std::move(front.chunks);
+    if (front.lastChunk) {
+      mark.begunChunk = std::make_shared<ContentDigest>(std::move(*front.lastChunk));
+      mark.keptFront = appending->keptFront();
+    }
+    return mark;
   }
   std::future<std::vector<Digest>> shared;
   try {
@@ -158,7 +173,7 @@ PendingMark prepareMark(const Archive& archive, const RewritePlan& plan, const A
     // No thread to spare: the signing hashes the whole new file instead.
   }
   factsOf(archive, plan.kept, kNewMarkVersion);
-  PendingMark mark{&stamper.key(), stamper.boardName(), std::time(nullptr), {}};
+  PendingMark mark = markBy(stamper);
   if (shared.valid()) mark.sharedChunks = shared.get();
   return mark;
 }

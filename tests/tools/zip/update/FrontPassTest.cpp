@@ -115,9 +115,14 @@ TEST_F(FrontPassTest, WhatIsCheckedAndHashedIsTheCopyNotTheOldFile) {
       }
       continue;
     }
-    const std::vector<zip::Digest> digests = zip::checkAndHashFront(archive, members, *front);
-    EXPECT_EQ(digests, zip::frontChunkDigests(fd.get(), length / zip::kFrontChunk * zip::kFrontChunk, "copy"));
-    EXPECT_EQ(digests == oldDigests, std::string(c.what) == "the same bytes");
+    zip::FrontDigests digests = zip::checkAndHashFront(archive, members, *front);
+    const std::uint64_t whole = length / zip::kFrontChunk * zip::kFrontChunk;
+    EXPECT_EQ(digests.chunks, zip::frontChunkDigests(fd.get(), whole, "copy"));
+    EXPECT_EQ(digests.chunks == oldDigests, std::string(c.what) == "the same bytes");
+    // The last chunk's digest, begun on the kept bytes of it, finishes as
+    // that chunk's own when nothing follows them.
+    ASSERT_TRUE(digests.lastChunk.has_value());
+    EXPECT_EQ(digests.lastChunk->finish(), zip::frontChunkDigest(fileBytes(copy).substr(whole)));
   }
 }
 
