@@ -2,6 +2,7 @@
 #include "zip/update/CopiedFront.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "zip/tool/ToolError.h"
 
@@ -47,7 +48,17 @@ std::string_view CopiedFront::bytes(std::uint64_t offset, std::uint64_t length) 
     if (failure_) std::rethrow_exception(failure_);
     throw ToolError(label_ + ": cannot read: the archive ends early");
   }
+  lock.unlock();
+  populate(offset, length);
   return {data_ + offset, static_cast<std::size_t>(length)};
+}
+
+// The range's pages mapped in one call rather than a fault per few pages
+// (hosts without the call fault them in as they are read).
+void CopiedFront::populate(std::uint64_t offset, std::uint64_t length) const {
+  static const auto kPage = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  const std::uint64_t start = offset / kPage * kPage;
+  ::madvise(const_cast<char*>(data_) + start, static_cast<std::size_t>(offset + length - start), MADV_POPULATE_READ);
 }
 
 }  // namespace qel::zip

@@ -49,6 +49,8 @@ class CopiedFront {
   CopiedFront(Key, const char* data, std::uint64_t length, std::string label);
 
  private:
+  void populate(std::uint64_t offset, std::uint64_t length) const;
+
   const char* data_;
   std::uint64_t length_;
   std::string label_;
