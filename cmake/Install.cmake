@@ -28,14 +28,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # ClamAV's programs (clamscan at least), and works best with its daemon.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "clamav")
-# libcrypto is not linked but loaded by the mark's SHA-256 (PKZIP, PKUNZIP),
-# which dpkg-shlibdeps cannot see: its package is named here, the one that
-# holds the library of that soname on the build machine.
-get_filename_component(qel_libcrypto_dir ${QEL_LIB_crypto_FILE} DIRECTORY)
-execute_process(COMMAND dpkg-query -S ${qel_libcrypto_dir}/${QEL_LIBCRYPTO_SONAME} OUTPUT_VARIABLE qel_libcrypto_owner
-                ERROR_QUIET)
-if(qel_libcrypto_owner MATCHES "^([^:,]+)")
-  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${CMAKE_MATCH_1}")
-endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "clamav-daemon, clamav-freshclam, ncurses-term")
 include(CPack)

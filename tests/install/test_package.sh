@@ -31,7 +31,9 @@ fi
 
 control=$(dpkg-deb -f "$deb")
 depends=$(grep '^Depends:' <<<"$control") || fail "no Depends: $control"
-for needed in libzip libsodium libssl libncursesw clamav; do
+# OpenSSL is not among them: its SHA-256 is linked in, and the libcrypto
+# libzip uses comes with libzip's own package.
+for needed in libzip libsodium libncursesw clamav; do
   grep -F "$needed" <<<"$depends" >/dev/null || fail "Depends lacks $needed: $depends"
 done
 grep -E '^Recommends:.*clamav-daemon' <<<"$control" >/dev/null || fail "clamav-daemon not recommended: $control"

@@ -2,8 +2,8 @@
 # PKZIP, PKUNZIP and SCAN stand on the host and DOS floors alone: neither
 # their link lines nor the libraries they load name ncursesw (or its tinfo)
 # or QEL's screen and terminal library. Nor does any of them need OpenSSL's
-# libcrypto itself (its relocations would cost every start of PKZIP; the mark
-# loads it on first use). Given the build directory.
+# shared libcrypto (its relocations would cost every start of PKZIP; the
+# mark's SHA-256 is linked in from the static one). Given the build directory.
 set -euo pipefail
 build=${1:?usage: test_tool_links.sh BUILD_DIR}
 status=0

@@ -1,8 +1,9 @@
 // The libraries PKZIP and PKUNZIP work with, as their --version names them:
 // the versions in use when the program runs, not those it was built against.
-// OpenSSL is not linked: libzip loads its libcrypto (for encrypted members),
-// the same copy the mark's bulk SHA-256 loads on first use, so it is named
-// as the copy that loading libzip brought in.
+// The shared libcrypto is not linked: libzip loads it (for encrypted
+// members), so it is named as the copy that loading libzip brought in. The
+// mark's SHA-256 is OpenSSL's digest code linked in from the static library
+// of the same OpenSSL the tools were built with.
 #pragma once
 
 #include <dlfcn.h>

@@ -46,7 +46,7 @@ Digest frontChunkDigest(std::string_view chunk) {
   return digest.finish();
 }
 
-ContentDigest beginFrontChunk() { return ContentDigest(kVersion, Sha256::Amount::Bulk); }
+ContentDigest beginFrontChunk() { return ContentDigest(kVersion); }
 
 std::vector<Digest> frontChunkDigests(int fd, std::uint64_t length, const std::string& label, std::size_t first) {
   const auto count = static_cast<std::size_t>((length + kFrontChunk - 1) / kFrontChunk);

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "zip/mark/Sha256.h"
+
 namespace qel::zip {
 
 class ContentDigest::Hash {
@@ -35,7 +37,6 @@ class Blake2b final : public ContentDigest::Hash {
 
 class Sha256Hash final : public ContentDigest::Hash {
  public:
-  explicit Sha256Hash(Sha256::Amount amount) : sha_(amount) {}
   void add(std::string_view bytes) override { sha_.add(bytes); }
   Digest finish() override { return sha_.finish(); }
 
@@ -43,7 +44,7 @@ class Sha256Hash final : public ContentDigest::Hash {
   Sha256 sha_;
 };
 
-std::unique_ptr<ContentDigest::Hash> hashFor(int markVersion, Sha256::Amount amount) {
+std::unique_ptr<ContentDigest::Hash> hashFor(int markVersion) {
   switch (markVersion) {
     case 1:
     case 2:
@@ -51,7 +52,7 @@ std::unique_ptr<ContentDigest::Hash> hashFor(int markVersion, Sha256::Amount amo
     case 3:
     case 4:
     case 5:
-      return std::make_unique<Sha256Hash>(amount);
+      return std::make_unique<Sha256Hash>();
     default:
       throw std::invalid_argument("no hash for mark version " + std::to_string(markVersion));
   }
@@ -59,7 +60,7 @@ std::unique_ptr<ContentDigest::Hash> hashFor(int markVersion, Sha256::Amount amo
 
 }  // namespace
 
-ContentDigest::ContentDigest(int markVersion, Sha256::Amount amount) : hash_(hashFor(markVersion, amount)) {}
+ContentDigest::ContentDigest(int markVersion) : hash_(hashFor(markVersion)) {}
 ContentDigest::~ContentDigest() = default;
 ContentDigest::ContentDigest(ContentDigest&&) noexcept = default;
 ContentDigest& ContentDigest::operator=(ContentDigest&&) noexcept = default;

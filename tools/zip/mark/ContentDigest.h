@@ -9,8 +9,6 @@
 #include <memory>
 #include <string_view>
 
-#include "zip/mark/Sha256.h"
-
 namespace qel::zip {
 
 using Digest = std::array<unsigned char, 32>;
@@ -18,9 +16,8 @@ using Digest = std::array<unsigned char, 32>;
 // Fed piece by piece; finish once.
 class ContentDigest {
  public:
-  // Throws std::invalid_argument for a version without a hash. amount is
-  // what is about to be hashed, for SHA-256 to choose its library by.
-  explicit ContentDigest(int markVersion, Sha256::Amount amount = Sha256::Amount::Small);
+  // Throws std::invalid_argument for a version without a hash.
+  explicit ContentDigest(int markVersion);
   ~ContentDigest();
   ContentDigest(ContentDigest&&) noexcept;
   ContentDigest& operator=(ContentDigest&&) noexcept;

@@ -1,46 +1,26 @@
-// SHA-256 on libsodium or OpenSSL, the small held back until the choice is made.
+// OpenSSL's own SHA256_ functions, not EVP's: OpenSSL 3 marks them
+// deprecated in favour of EVP, but they run the same code, with no library
+// context, provider or configuration file behind them, so a mark's digest
+// depends on nothing of the host's crypto policy either.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include "zip/mark/Sha256.h"
+
+#include <stdexcept>
 
 namespace qel::zip {
 
-Sha256::Sha256(Amount amount, Libcrypto libcrypto) : libcrypto_(libcrypto) {
-  if (amount == Amount::Bulk) startBulk();
-}
-
-void Sha256::startBulk() {
-  bulk_ = true;
-  if (const LibcryptoSha256* library = libcrypto_()) {
-    openSsl_.emplace(*library);
-    return;
-  }
-  crypto_hash_sha256_init(&sodium_);
+// None of the three can fail on a context in memory; checked all the same.
+Sha256::Sha256() {
+  if (::SHA256_Init(&context_) != 1) throw std::runtime_error("cannot start OpenSSL's SHA-256");
 }
 
 void Sha256::add(std::string_view bytes) {
-  if (!bulk_) {
-    if (held_.size() + bytes.size() <= kSmallest) {
-      held_.append(bytes);
-      return;
-    }
-    startBulk();
-    add(held_);
-    held_ = std::string();  // its memory too
-  }
-  if (openSsl_) {
-    openSsl_->add(bytes);
-  } else {
-    crypto_hash_sha256_update(&sodium_, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  }
+  if (::SHA256_Update(&context_, bytes.data(), bytes.size()) != 1) throw std::runtime_error("OpenSSL's SHA-256 failed");
 }
 
 std::array<unsigned char, 32> Sha256::finish() {
   std::array<unsigned char, 32> digest{};
-  if (openSsl_) return openSsl_->finish();
-  if (bulk_) {
-    crypto_hash_sha256_final(&sodium_, digest.data());
-  } else {
-    crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(held_.data()), held_.size());
-  }
+  if (::SHA256_Final(digest.data(), &context_) != 1) throw std::runtime_error("OpenSSL's SHA-256 failed");
   return digest;
 }
 

@@ -33,7 +33,7 @@ std::string methodBytes(std::uint16_t method) {
 MemberDigest::MemberDigest(const Member& member, int markVersion)
     : member_(member), storedData_(digestsStoredData(markVersion)), storedSink_([this](std::string_view bytes) { digest_->add(bytes); }) {
   if (coversEveryByte(markVersion)) return;
-  digest_.emplace(markVersion, Sha256::Amount::Bulk);
+  digest_.emplace(markVersion);
   if (storedData_) digest_->add(methodBytes(member.method));
 }
 

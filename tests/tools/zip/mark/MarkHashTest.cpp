@@ -14,7 +14,6 @@
 
 #include "zip/mark/ArchiveDigest.h"
 #include "zip/mark/ContentDigest.h"
-#include "zip/mark/LibcryptoSha256.h"
 #include "zip/mark/Sha256.h"
 
 namespace qel::ziptest {
@@ -77,47 +76,26 @@ TEST(MarkHashTest, VersionsOneAndTwoHashWithBlake2bAndThreeAndFourWithSha256) {
   for (const int unknown : {0, 6}) EXPECT_THROW(zip::ContentDigest{unknown}, std::invalid_argument) << unknown;
 }
 
-// Each way the mark's SHA-256 can run against libsodium's one-shot digest:
-// OpenSSL from libcrypto loaded on demand, libsodium standing in for it when
-// libcrypto cannot be loaded, and a small digest held and moved to either
-// once it grows. Every length around the block and padding boundaries, fed
-// whole and in pieces that split blocks anywhere, and past the size at which
-// a small digest moves.
-TEST(MarkHashTest, Sha256AgreesWithLibsodiumOnEveryPathAtEveryBoundary) {
+// The mark's SHA-256 (OpenSSL's, on the SHA instructions where the CPU has
+// them) against libsodium's one-shot digest: every length around the block
+// and padding boundaries and a large one, fed whole and in pieces that
+// split blocks anywhere.
+TEST(MarkHashTest, Sha256AgreesWithLibsodiumAtEveryBoundary) {
   ASSERT_GE(sodium_init(), 0);
-  ASSERT_NE(zip::LibcryptoSha256::onDemand(), nullptr) << "libcrypto did not load: the OpenSSL path goes untested";
-  EXPECT_EQ(zip::LibcryptoSha256::load("libqel-no-such-crypto.so.0"), nullptr);
-  const zip::Sha256::Libcrypto none = [] { return static_cast<const zip::LibcryptoSha256*>(nullptr); };
-  const struct {
-    const char* path;
-    zip::Sha256::Amount amount;
-    zip::Sha256::Libcrypto libcrypto;
-  } paths[] = {
-      {"bulk on OpenSSL", zip::Sha256::Amount::Bulk, &zip::LibcryptoSha256::onDemand},
-      {"bulk without libcrypto", zip::Sha256::Amount::Bulk, none},
-      {"small, then OpenSSL", zip::Sha256::Amount::Small, &zip::LibcryptoSha256::onDemand},
-      {"small, then without libcrypto", zip::Sha256::Amount::Small, none},
-  };
   std::string bytes;
-  for (std::size_t i = 0; i < zip::Sha256::kSmallest + 4200; ++i) bytes.push_back(static_cast<char>((i * 131 + i / 7) & 0xFF));
+  for (std::size_t i = 0; i < (1 << 20) + 4200; ++i) bytes.push_back(static_cast<char>((i * 131 + i / 7) & 0xFF));
   std::vector<std::size_t> lengths;
   for (std::size_t length = 0; length <= 4200; length += length < 300 ? 1 : 97) lengths.push_back(length);
-  for (const std::size_t near : {zip::Sha256::kSmallest, zip::Sha256::kSmallest + 64})
-    for (std::size_t length = near - 1; length <= near + 1; ++length) lengths.push_back(length);
-  for (const auto& item : paths) {
-    for (const std::size_t length : lengths) {
-      const std::string_view input = std::string_view(bytes).substr(0, length);
-      const bool onOpenSsl = item.libcrypto != none && (item.amount == zip::Sha256::Amount::Bulk || length > zip::Sha256::kSmallest);
-      zip::Sha256 whole(item.amount, item.libcrypto);
-      whole.add(input);
-      EXPECT_EQ(whole.onOpenSsl(), onOpenSsl) << item.path << ", " << length << " bytes";
-      EXPECT_EQ(hex(whole.finish()), hex(sha256(input))) << item.path << ", " << length << " bytes";
-      zip::Sha256 pieces(item.amount, item.libcrypto);
-      for (std::size_t at = 0, piece = 1 + length % 5; at < length; at += piece, piece = piece * 2 + 3)
-        pieces.add(input.substr(at, std::min(piece, length - at)));
-      EXPECT_EQ(pieces.onOpenSsl(), onOpenSsl) << item.path << ", " << length << " bytes in pieces";
-      EXPECT_EQ(hex(pieces.finish()), hex(sha256(input))) << item.path << ", " << length << " bytes in pieces";
-    }
+  lengths.push_back(bytes.size());
+  for (const std::size_t length : lengths) {
+    const std::string_view input = std::string_view(bytes).substr(0, length);
+    zip::Sha256 whole;
+    whole.add(input);
+    EXPECT_EQ(hex(whole.finish()), hex(sha256(input))) << length << " bytes";
+    zip::Sha256 pieces;
+    for (std::size_t at = 0, piece = 1 + length % 5; at < length; at += piece, piece = piece * 2 + 3)
+      pieces.add(input.substr(at, std::min(piece, length - at)));
+    EXPECT_EQ(hex(pieces.finish()), hex(sha256(input))) << length << " bytes in pieces";
   }
 }
 
