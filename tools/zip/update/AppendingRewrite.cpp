@@ -78,9 +78,9 @@ void addMark(std::string& entry, const std::vector<unsigned char>& field) {
 }
 
 // The archive's bytes [0, length) into the new file at the same offsets,
-// inside the kernel where it can, with writeback started piece by piece and
-// each piece told to the front's readers. A stop asked for ends it at the
-// next piece.
+// inside the kernel where it can, with writeback started piece by piece,
+// each piece told to the front's readers and its old pages let go. A stop
+// asked for ends it at the next piece.
 void copyFront(int from, const TempWriter& to, std::uint64_t length, CopiedFront* front, const std::stop_token& stop) {
   loff_t in = 0;
   loff_t out = 0;
@@ -113,6 +113,13 @@ void copyFront(int from, const TempWriter& to, std::uint64_t length, CopiedFront
       ::sync_file_range(to.fd(), writtenBack, out - writtenBack, SYNC_FILE_RANGE_WRITE);
       writtenBack = out;
     }
+    // The old file's cached pages are dropped as soon as they are copied,
+    // here beside the check, rather than all at once when the replaced
+    // archive's last descriptor closes: that came after the flush, last in
+    // the stamp, and took 2 ms at 5 MB and a tenth of a second at 500 MB.
+    // Nothing reads the old bytes again but a member libzip must read, from
+    // the disk then.
+    ::posix_fadvise(from, in - copied, copied, POSIX_FADV_DONTNEED);
   }
 }
 
