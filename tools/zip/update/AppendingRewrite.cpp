@@ -115,10 +115,10 @@ void copyFront(int from, const TempWriter& to, std::uint64_t length, CopiedFront
     }
     // The old file's cached pages are dropped as soon as they are copied,
     // here beside the check, rather than all at once when the replaced
-    // archive's last descriptor closes: that came after the flush, last in
-    // the stamp, and took 2 ms at 5 MB and a tenth of a second at 500 MB.
-    // Nothing reads the old bytes again but a member libzip must read, from
-    // the disk then.
+    // archive's last descriptor closes, last in the stamp, after the flush:
+    // that close took 2.3 to 2.7 ms at 5 MB (under 1 ms now) and 175 ms at
+    // 500 MB (125 ms now, the freeing of its blocks). Nothing reads the old
+    // bytes again but a member libzip must read, from the disk then.
     ::posix_fadvise(from, in - copied, copied, POSIX_FADV_DONTNEED);
   }
 }
