@@ -184,7 +184,13 @@ AppendingRewrite::AppendingRewrite(Archive& archive, const std::vector<std::uniq
     : archive_(archive), files_(files), old_(std::move(old)), comment_(std::move(comment)), to_(temp, archive.label()) {
   try {
     front_ = CopiedFront::map(temp, old_->directoryOffset, archive.label());
+    // The copy waits to be woken before it starts. A thread just made
+    // starts on its maker's core and may take the core from it: the copy
+    // did, for its whole length, in half of the stamps timed, while the
+    // other core idled and the check waited its turn. Woken, a thread is
+    // placed on an idle core.
     copying_ = std::jthread([this](const std::stop_token& stop) {
+      copyMayStart_.acquire();
       try {
         copyFront(archive_.file().fd(), to_, old_->directoryOffset, front_.get(), stop);
       } catch (...) {
@@ -192,6 +198,7 @@ AppendingRewrite::AppendingRewrite(Archive& archive, const std::vector<std::uniq
       }
       if (front_) front_->ended(copyFailure_);
     });
+    copyMayStart_.release();
   } catch (const std::system_error& error) {
     throw ToolError(archive.label() + ": cannot start copying the archive: " + error.code().message() + "; not changed");
   }

@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +73,7 @@ class AppendingRewrite {
   TempWriter to_;
   std::unique_ptr<CopiedFront> front_;
   std::exception_ptr copyFailure_;
+  std::binary_semaphore copyMayStart_{0};
   std::jthread copying_;  // last: stopped and joined before the rest goes
 };
 
